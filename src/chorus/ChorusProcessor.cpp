@@ -1,0 +1,33 @@
+#include "chorus/ChorusProcessor.h"
+
+#include "chorus/ChorusDSPKernel.h"
+
+namespace
+{
+PresetManager* createPresetManager()
+{
+    return new PresetManager ("chprs", nullptr, 0, "Rainbow");
+}
+} // namespace
+
+juce::AudioProcessor::BusesProperties ChorusProcessor::chorusBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+ChorusProcessor::ChorusProcessor()
+    : EffectProcessor (new ChorusDSPKernel(), "vlmrchorus", createPresetManager(), chorusBuses())
+{
+}
+
+juce::AudioProcessorEditor* ChorusProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ChorusProcessor();
+}

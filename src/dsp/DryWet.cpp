@@ -1,0 +1,65 @@
+#include "dsp/DryWet.h"
+
+#include "dsp/vector/VectorOps.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace VelmorDSP
+{
+DryWet::DryWet()
+    : mixBuffer (capacity, 0.0f), dryGainBuffer (capacity, 0.0f), wetGainBuffer (capacity, 0.0f), curveBuffer (capacity, 1.5f)
+{
+}
+
+DryWet::~DryWet() = default;
+
+void DryWet::process (const float* dry, const float* wet, float* out, size_t count, const float* mixPercent)
+{
+    assert (count <= capacity);
+    count = std::min (count, capacity);
+    if (dry == nullptr || wet == nullptr || out == nullptr || count == 0)
+        return;
+
+    float* m = mixBuffer.data();
+    float* dryGain = dryGainBuffer.data();
+    float* wetGain = wetGainBuffer.data();
+
+    if (mixPercent != nullptr)
+    {
+        vec::multiplyConstant (mixPercent, 0.01f, m, count);
+        vec::clampBelow (m, 0.0f, m, count);
+        vec::clampAbove (m, 1.0f, m, count);
+    }
+    else
+    {
+        vec::zero (m, count);
+    }
+
+    if (doubleSlope)
+    {
+        // wet = min(2m, 1), dry = min(2 − 2m, 1); m is already within 0 … 1.
+        vec::multiplyConstant (m, 2.0f, wetGain, count);
+        vec::clampAbove (wetGain, 1.0f, wetGain, count);
+        vec::multiplyConstant (m, -2.0f, dryGain, count);
+        vec::addConstant (dryGain, 2.0f, dryGain, count);
+        vec::clampAbove (dryGain, 1.0f, dryGain, count);
+        if (curveEnabled)
+        {
+            vec::power (wetGain, curveBuffer.data(), wetGain, count);
+            vec::power (dryGain, curveBuffer.data(), dryGain, count);
+        }
+    }
+    else
+    {
+        vec::copy (m, wetGain, count);
+        vec::multiplyConstant (m, -1.0f, dryGain, count);
+        vec::addConstant (dryGain, 1.0f, dryGain, count);
+    }
+
+    // Both products go to the gain buffers first, so `out` may alias either input.
+    vec::multiply (dry, dryGain, dryGain, count);
+    vec::multiply (wet, wetGain, wetGain, count);
+    vec::add (dryGain, wetGain, out, count);
+}
+} // namespace VelmorDSP

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dsp/ProcessBlock.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace VelmorDSP
+{
+// Mixes a dry and a wet signal under a per-sample mix percentage.
+class DryWet : public ProcessBlock
+{
+public:
+    static constexpr size_t capacity = 4096;
+
+    DryWet();
+    ~DryWet() override;
+
+    void reset() override {}
+
+    // out[i] = dry[i] × dry gain + wet[i] × wet gain for `count` (at most
+    // 4096) samples. `out` may be the same array as `dry` or `wet`: every
+    // input sample is read before any output sample is written. A null
+    // `mixPercent` counts as 0 % (dry only).
+    void process (const float* dry, const float* wet, float* out, size_t count, const float* mixPercent);
+
+    std::vector<float> mixBuffer;
+    std::vector<float> dryGainBuffer;
+    std::vector<float> wetGainBuffer;
+    std::vector<float> curveBuffer;
+    // Both signals at full level at 50 %, each falling off towards its end.
+    bool doubleSlope = true;
+    // Raise the double-slope gains to the power 1.5.
+    bool curveEnabled = true;
+};
+} // namespace VelmorDSP

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "dsp/ProcessBlock.h"
+
+#include <cstddef>
+#include <vector>
+
+struct GainParameters
+{
+    // Level in dB; the buffer, when selected, gives one level per sample.
+    float gainDb = 0.0f;
+    const float* gainDbBuffer = nullptr;
+    bool useGainDbBuffer = false;
+};
+
+// A level stage in decibels: samples ×= 10^(dB / 20), in place. No smoothing
+// of its own: a gliding level arrives as a per-sample dB buffer.
+class Gain : public MonoProcessBlock<GainParameters>
+{
+public:
+    static constexpr size_t capacity = 4096;
+
+    Gain();
+    ~Gain() override;
+
+    void reset() override {}
+    // `count` is at most 4096.
+    void process (float* samples, size_t count, const GainParameters& parameters) override;
+
+    std::vector<float> workBuffer;
+};

@@ -1,0 +1,197 @@
+#include "VectorOps.h"
+
+#include "VectorOpsImpl.h"
+
+#include <atomic>
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#endif
+
+namespace vec
+{
+namespace
+{
+    using detail::KernelTable;
+
+    // Null until `initialise` or `forceIsa` picks a table; never changes
+    // afterwards except through `forceIsa`.
+    std::atomic<const KernelTable*> chosen { nullptr };
+
+    // xsimd reports what the processor implements; AVX registers are also
+    // only usable when the operating system saves their upper halves on
+    // context switches (OSXSAVE and XCR0 bits 1 and 2), which xsimd 8.1 does
+    // not check. It also reads CPUID leaf 7 without checking that it exists.
+    bool operatingSystemSupportsAvx() noexcept
+    {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (__get_cpuid_max (0, nullptr) < 7)
+            return false;
+        if (! __get_cpuid (1, &eax, &ebx, &ecx, &edx) || (ecx & bit_OSXSAVE) == 0)
+            return false;
+        unsigned xcr0Low = 0, xcr0High = 0;
+        __asm__ volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+        return (xcr0Low & 0x6u) == 0x6u;
+#else
+        return true;
+#endif
+    }
+
+    bool avx2Supported() noexcept
+    {
+        const auto available = xsimd::available_architectures();
+        return available.avx2 && available.fma3_avx2 && operatingSystemSupportsAvx();
+    }
+
+    const KernelTable& tableFor (Isa isa) noexcept
+    {
+        return isa == Isa::avx2 ? detail::avx2Kernels : detail::sse2Kernels;
+    }
+
+    // Without an earlier `initialise`, the first operation makes the choice;
+    // that one call may wait on the one-time static inside xsimd's CPU query.
+    const KernelTable& kernels() noexcept
+    {
+        const KernelTable* table = chosen.load (std::memory_order_acquire);
+        if (table == nullptr)
+        {
+            initialise();
+            table = chosen.load (std::memory_order_acquire);
+        }
+        return *table;
+    }
+} // namespace
+
+void initialise()
+{
+    // The first choice wins, so a forced ISA survives later calls.
+    if (chosen.load (std::memory_order_acquire) != nullptr)
+        return;
+    const KernelTable* expected = nullptr;
+    const KernelTable* best = &tableFor (avx2Supported() ? Isa::avx2 : Isa::sse2);
+    chosen.compare_exchange_strong (expected, best, std::memory_order_acq_rel, std::memory_order_acquire);
+}
+
+Isa activeIsa()
+{
+    return &kernels() == &detail::avx2Kernels ? Isa::avx2 : Isa::sse2;
+}
+
+bool isaSupported (Isa isa)
+{
+    return isa == Isa::sse2 || avx2Supported();
+}
+
+void forceIsa (Isa isa)
+{
+    assert (isaSupported (isa));
+    chosen.store (&tableFor (isa), std::memory_order_release);
+}
+
+void* allocate (size_t bytes)
+{
+    constexpr size_t alignment = 64;
+    if (bytes > SIZE_MAX - alignment)
+        return nullptr;
+    // aligned_alloc wants a whole number of alignment units.
+    const size_t rounded = bytes == 0 ? alignment : (bytes + alignment - 1) / alignment * alignment;
+    return std::aligned_alloc (alignment, rounded);
+}
+
+void release (void* memory)
+{
+    std::free (memory);
+}
+
+void set (float value, float* out, size_t count) { kernels().set (value, out, count); }
+void zero (float* out, size_t count) { kernels().set (0.0f, out, count); }
+void copy (const float* in, float* out, size_t count) { kernels().copy (in, out, count); }
+
+void multiplyConstant (const float* a, float k, float* out, size_t count) { kernels().multiplyConstant (a, k, out, count); }
+void addConstant (const float* a, float k, float* out, size_t count) { kernels().addConstant (a, k, out, count); }
+void divideConstant (const float* a, float k, float* out, size_t count) { kernels().divideConstant (a, k, out, count); }
+
+void multiply (const float* a, const float* b, float* out, size_t count) { kernels().multiply (a, b, out, count); }
+void add (const float* a, const float* b, float* out, size_t count) { kernels().add (a, b, out, count); }
+void subtract (const float* a, const float* b, float* out, size_t count) { kernels().subtract (a, b, out, count); }
+void square (float* inOut, size_t count) { kernels().square (inOut, count); }
+void minimum (const float* a, const float* b, float* out, size_t count) { kernels().minimum (a, b, out, count); }
+
+void slope (float offset, float slope, float* out, size_t count) { kernels().slope (offset, slope, out, count); }
+
+void clampAbove (const float* in, float level, float* out, size_t count) { kernels().clampAbove (in, level, out, count); }
+void clampBelow (const float* in, float level, float* out, size_t count) { kernels().clampBelow (in, level, out, count); }
+void replaceAbove (const float* in, float level, float value, float* out, size_t count)
+{
+    kernels().replaceAbove (in, level, value, out, count);
+}
+void replaceBelow (const float* in, float level, float value, float* out, size_t count)
+{
+    kernels().replaceBelow (in, level, value, out, count);
+}
+
+void exp (const float* in, float* out, size_t count) { kernels().exp (in, out, count); }
+void log (const float* in, float* out, size_t count) { kernels().log (in, out, count); }
+void sin (const float* in, float* out, size_t count) { kernels().sin (in, out, count); }
+void tanh (const float* in, float* out, size_t count) { kernels().tanh (in, out, count); }
+void power (const float* base, const float* exponent, float* out, size_t count) { kernels().power (base, exponent, out, count); }
+
+void fractionalPart (const float* in, float* out, size_t count) { kernels().fractionalPart (in, out, count); }
+void truncate (const float* in, float* out, size_t count) { kernels().truncate (in, out, count); }
+
+// Transposed direct form II: the delay line is {s1, s2} with
+//   y = b0 x + s1,  s1' = b1 x - a1 y + s2,  s2' = b2 x - a2 y.
+struct BiquadSection
+{
+    float b0, b1, b2, a1, a2;
+    float s1, s2;
+};
+
+size_t biquadStateSize()
+{
+    return sizeof (BiquadSection);
+}
+
+BiquadSection* biquadInitialise (void* memory, const float taps[6], const float* delayLine)
+{
+    assert (reinterpret_cast<uintptr_t> (memory) % alignof (BiquadSection) == 0);
+    const float a0 = taps[3];
+    auto* section = new (memory) BiquadSection;
+    section->b0 = taps[0] / a0;
+    section->b1 = taps[1] / a0;
+    section->b2 = taps[2] / a0;
+    section->a1 = taps[4] / a0;
+    section->a2 = taps[5] / a0;
+    section->s1 = delayLine != nullptr ? delayLine[0] : 0.0f;
+    section->s2 = delayLine != nullptr ? delayLine[1] : 0.0f;
+    return section;
+}
+
+void biquadDelayLine (const BiquadSection* section, float delayLine[2])
+{
+    delayLine[0] = section->s1;
+    delayLine[1] = section->s2;
+}
+
+void biquadFilter (BiquadSection* section, float* samples, size_t count)
+{
+    const float b0 = section->b0, b1 = section->b1, b2 = section->b2;
+    const float a1 = section->a1, a2 = section->a2;
+    float s1 = section->s1, s2 = section->s2;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float x = samples[i];
+        const float y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        samples[i] = y;
+    }
+    section->s1 = s1;
+    section->s2 = s2;
+}
+} // namespace vec

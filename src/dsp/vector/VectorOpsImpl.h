@@ -1,0 +1,315 @@
+#pragma once
+
+// Kernels behind VectorOps.h, written once against xsimd and compiled once per
+// instruction set (VectorOpsSse2.cpp, VectorOpsAvx2.cpp). Only those files and
+// VectorOps.cpp include this header.
+//
+// All floating-point code here is a member of VectorKernels<Arch>, so each
+// build emits its own Arch-specific symbols and the linker never has to pick
+// between an SSE2 and an AVX2 copy of one inline function (xsimd's own
+// non-template helpers are kept apart in VectorOpsAvx2.cpp). For the same
+// reason the tails of the transcendental operations reuse the batch code
+// rather than calling scalar <cmath> functions.
+
+#include <xsimd/xsimd.hpp>
+
+#include <cstddef>
+#include <limits>
+
+namespace vec::detail
+{
+// One implementation of every buffer operation.
+struct KernelTable
+{
+    void (*set) (float value, float* out, size_t count);
+    void (*copy) (const float* in, float* out, size_t count);
+
+    void (*multiplyConstant) (const float* a, float k, float* out, size_t count);
+    void (*addConstant) (const float* a, float k, float* out, size_t count);
+    void (*divideConstant) (const float* a, float k, float* out, size_t count);
+
+    void (*multiply) (const float* a, const float* b, float* out, size_t count);
+    void (*add) (const float* a, const float* b, float* out, size_t count);
+    void (*subtract) (const float* a, const float* b, float* out, size_t count);
+    void (*square) (float* inOut, size_t count);
+    void (*minimum) (const float* a, const float* b, float* out, size_t count);
+
+    void (*slope) (float offset, float step, float* out, size_t count);
+
+    void (*clampAbove) (const float* in, float level, float* out, size_t count);
+    void (*clampBelow) (const float* in, float level, float* out, size_t count);
+    void (*replaceAbove) (const float* in, float level, float value, float* out, size_t count);
+    void (*replaceBelow) (const float* in, float level, float value, float* out, size_t count);
+
+    void (*exp) (const float* in, float* out, size_t count);
+    void (*log) (const float* in, float* out, size_t count);
+    void (*sin) (const float* in, float* out, size_t count);
+    void (*tanh) (const float* in, float* out, size_t count);
+    void (*power) (const float* base, const float* exponent, float* out, size_t count);
+
+    void (*fractionalPart) (const float* in, float* out, size_t count);
+    void (*truncate) (const float* in, float* out, size_t count);
+};
+
+// Defined in VectorOpsSse2.cpp and VectorOpsAvx2.cpp; both are constant-
+// initialised, so they are usable during static initialisation.
+extern const KernelTable sse2Kernels;
+extern const KernelTable avx2Kernels;
+
+template <class Arch>
+struct VectorKernels
+{
+    using Batch = xsimd::batch<float, Arch>;
+    static constexpr size_t width = Batch::size;
+    static constexpr size_t alignment = Arch::alignment();
+
+    static Batch load (const float* p) noexcept { return Batch::load_unaligned (p); }
+
+    // Whole batches, then the remainder one element at a time. `scalar` must
+    // compute exactly what `vector` computes per lane.
+    template <class Vector, class Scalar>
+    static void map (const float* in, float* out, size_t count, Vector vector, Scalar scalar) noexcept
+    {
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+            vector (load (in + i)).store_unaligned (out + i);
+        for (; i < count; ++i)
+            out[i] = scalar (in[i]);
+    }
+
+    template <class Vector, class Scalar>
+    static void map (const float* a, const float* b, float* out, size_t count, Vector vector, Scalar scalar) noexcept
+    {
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+            vector (load (a + i), load (b + i)).store_unaligned (out + i);
+        for (; i < count; ++i)
+            out[i] = scalar (a[i], b[i]);
+    }
+
+    // Whole batches, then the remainder as one batch padded with 1.0 (a valid
+    // input for every operation), so the last few elements get the same
+    // approximation as the rest.
+    template <class Vector>
+    static void mapPadded (const float* in, float* out, size_t count, Vector vector) noexcept
+    {
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+            vector (load (in + i)).store_unaligned (out + i);
+
+        const size_t rest = count - i;
+        if (rest == 0)
+            return;
+
+        alignas (alignment) float buffer[width];
+        for (size_t j = 0; j < width; ++j)
+            buffer[j] = j < rest ? in[i + j] : 1.0f;
+        vector (Batch::load_aligned (buffer)).store_aligned (buffer);
+        for (size_t j = 0; j < rest; ++j)
+            out[i + j] = buffer[j];
+    }
+
+    template <class Vector>
+    static void mapPadded (const float* a, const float* b, float* out, size_t count, Vector vector) noexcept
+    {
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+            vector (load (a + i), load (b + i)).store_unaligned (out + i);
+
+        const size_t rest = count - i;
+        if (rest == 0)
+            return;
+
+        alignas (alignment) float bufferA[width];
+        alignas (alignment) float bufferB[width];
+        for (size_t j = 0; j < width; ++j)
+        {
+            bufferA[j] = j < rest ? a[i + j] : 1.0f;
+            bufferB[j] = j < rest ? b[i + j] : 1.0f;
+        }
+        vector (Batch::load_aligned (bufferA), Batch::load_aligned (bufferB)).store_aligned (bufferA);
+        for (size_t j = 0; j < rest; ++j)
+            out[i + j] = bufferA[j];
+    }
+
+    static void set (float value, float* out, size_t count) noexcept
+    {
+        const Batch v (value);
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+            v.store_unaligned (out + i);
+        for (; i < count; ++i)
+            out[i] = value;
+    }
+
+    static void copy (const float* in, float* out, size_t count) noexcept
+    {
+        map (in, out, count, [] (Batch x) { return x; }, [] (float x) { return x; });
+    }
+
+    static void multiplyConstant (const float* a, float k, float* out, size_t count) noexcept
+    {
+        const Batch kv (k);
+        map (a, out, count, [kv] (Batch x) { return x * kv; }, [k] (float x) { return x * k; });
+    }
+
+    static void addConstant (const float* a, float k, float* out, size_t count) noexcept
+    {
+        const Batch kv (k);
+        map (a, out, count, [kv] (Batch x) { return x + kv; }, [k] (float x) { return x + k; });
+    }
+
+    // A true division: multiplying by 1/k would be off by an ulp for most k.
+    static void divideConstant (const float* a, float k, float* out, size_t count) noexcept
+    {
+        const Batch kv (k);
+        map (a, out, count, [kv] (Batch x) { return x / kv; }, [k] (float x) { return x / k; });
+    }
+
+    static void multiply (const float* a, const float* b, float* out, size_t count) noexcept
+    {
+        map (a, b, out, count, [] (Batch x, Batch y) { return x * y; }, [] (float x, float y) { return x * y; });
+    }
+
+    static void add (const float* a, const float* b, float* out, size_t count) noexcept
+    {
+        map (a, b, out, count, [] (Batch x, Batch y) { return x + y; }, [] (float x, float y) { return x + y; });
+    }
+
+    static void subtract (const float* a, const float* b, float* out, size_t count) noexcept
+    {
+        map (a, b, out, count, [] (Batch x, Batch y) { return y - x; }, [] (float x, float y) { return y - x; });
+    }
+
+    static void square (float* inOut, size_t count) noexcept
+    {
+        map (inOut, inOut, count, [] (Batch x) { return x * x; }, [] (float x) { return x * x; });
+    }
+
+    // xsimd::min is minps, which returns its second operand unless the first is
+    // smaller; the scalar form mirrors that (including for NaN and ±0).
+    static void minimum (const float* a, const float* b, float* out, size_t count) noexcept
+    {
+        map (a, b, out, count, [] (Batch x, Batch y) { return xsimd::min (x, y); }, [] (float x, float y) { return x < y ? x : y; });
+    }
+
+    static void slope (float offset, float step, float* out, size_t count) noexcept
+    {
+        alignas (alignment) float lanes[width];
+        for (size_t j = 0; j < width; ++j)
+            lanes[j] = static_cast<float> (j);
+
+        // Indices stay exact in float up to 2^24, far beyond any block size.
+        Batch n = Batch::load_aligned (lanes);
+        const Batch offsetV (offset), stepV (step), widthV (static_cast<float> (width));
+        size_t i = 0;
+        for (; i + width <= count; i += width, n += widthV)
+            xsimd::fma (stepV, n, offsetV).store_unaligned (out + i);
+        for (; i < count; ++i)
+            out[i] = offset + step * static_cast<float> (i);
+    }
+
+    static void clampAbove (const float* in, float level, float* out, size_t count) noexcept
+    {
+        const Batch l (level);
+        map (in, out, count, [l] (Batch x) { return xsimd::min (x, l); }, [level] (float x) { return x < level ? x : level; });
+    }
+
+    static void clampBelow (const float* in, float level, float* out, size_t count) noexcept
+    {
+        const Batch l (level);
+        map (in, out, count, [l] (Batch x) { return xsimd::max (x, l); }, [level] (float x) { return x > level ? x : level; });
+    }
+
+    static void replaceAbove (const float* in, float level, float value, float* out, size_t count) noexcept
+    {
+        const Batch l (level), v (value);
+        map (in, out, count,
+             [l, v] (Batch x) { return xsimd::select (x > l, v, x); },
+             [level, value] (float x) { return x > level ? value : x; });
+    }
+
+    static void replaceBelow (const float* in, float level, float value, float* out, size_t count) noexcept
+    {
+        const Batch l (level), v (value);
+        map (in, out, count,
+             [l, v] (Batch x) { return xsimd::select (x < l, v, x); },
+             [level, value] (float x) { return x < level ? value : x; });
+    }
+
+    static void exp (const float* in, float* out, size_t count) noexcept
+    {
+        mapPadded (in, out, count, [] (Batch x) { return xsimd::exp (x); });
+    }
+
+    static void log (const float* in, float* out, size_t count) noexcept
+    {
+        mapPadded (in, out, count, [] (Batch x) { return xsimd::log (x); });
+    }
+
+    static void sin (const float* in, float* out, size_t count) noexcept
+    {
+        mapPadded (in, out, count, [] (Batch x) { return xsimd::sin (x); });
+    }
+
+    static void tanh (const float* in, float* out, size_t count) noexcept
+    {
+        mapPadded (in, out, count, [] (Batch x) { return xsimd::tanh (x); });
+    }
+
+    // xsimd::pow works as exp(y log|x|) and returns 0 for every power of zero,
+    // and NaN for inf^0; those cases are set right here.
+    static Batch pow (Batch x, Batch y) noexcept
+    {
+        const Batch zero (0.0f);
+        const Batch infinity (std::numeric_limits<float>::infinity());
+
+        Batch result = xsimd::pow (x, y);
+        const auto poleAtZero = (x == zero) & (y < zero);
+        const Batch pole = xsimd::select (xsimd::is_odd (y), xsimd::copysign (infinity, x), infinity);
+        result = xsimd::select (poleAtZero, pole, result);
+        return xsimd::select (y == zero, Batch (1.0f), result);
+    }
+
+    static void power (const float* base, const float* exponent, float* out, size_t count) noexcept
+    {
+        mapPadded (base, exponent, out, count, [] (Batch x, Batch y) { return pow (x, y); });
+    }
+
+    static void fractionalPart (const float* in, float* out, size_t count) noexcept
+    {
+        mapPadded (in, out, count, [] (Batch x) { return x - xsimd::trunc (x); });
+    }
+
+    static void truncate (const float* in, float* out, size_t count) noexcept
+    {
+        mapPadded (in, out, count, [] (Batch x) { return xsimd::trunc (x); });
+    }
+
+    static constexpr KernelTable table() noexcept
+    {
+        return { &set,
+                 &copy,
+                 &multiplyConstant,
+                 &addConstant,
+                 &divideConstant,
+                 &multiply,
+                 &add,
+                 &subtract,
+                 &square,
+                 &minimum,
+                 &slope,
+                 &clampAbove,
+                 &clampBelow,
+                 &replaceAbove,
+                 &replaceBelow,
+                 &exp,
+                 &log,
+                 &sin,
+                 &tanh,
+                 &power,
+                 &fractionalPart,
+                 &truncate };
+    }
+};
+} // namespace vec::detail

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "dsp/ParameterRamp.h"
+#include "parameters/ParameterTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// An entry of a parameter list: a slot index and a unique id (never with ':').
+class ParameterBase
+{
+public:
+    ParameterBase (int slotIndex, std::string identifier, int uiValues = 0)
+        : index (slotIndex), id (std::move (identifier)), uiValueCount (uiValues)
+    {
+    }
+    virtual ~ParameterBase() = default;
+
+    const int index;
+    const std::string id;
+    // Floats the kernel reserves for this slot in its UI buffers.
+    const int uiValueCount;
+};
+
+// A slot that the editor fills with a view; not a host parameter.
+class ParameterUI : public ParameterBase
+{
+public:
+    using ParameterBase::ParameterBase;
+};
+
+// Everything about a parameter except its slot, id and default.
+struct ParameterTemplate
+{
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    ParameterDisplayType displayType = Generic;
+    int flags = 0;
+    float scale = 1.0f;
+    std::vector<float> valueList {};
+    std::vector<std::string> choiceNames {};
+    const SyncRateOptions* syncOptions = nullptr;
+    ConversionFunction toPlain = nullptr;
+    ConversionFunction toNormalised = nullptr;
+    TextFunction textFunction = nullptr;
+};
+
+class Parameter : public ParameterBase
+{
+public:
+    Parameter (int slotIndex, std::string identifier, const ParameterTemplate& from, float defaultPlainValue);
+    ~Parameter() override = default;
+
+    // Text of a plain value, as host and editor show it.
+    virtual std::string getText (float value, int maximumLength) const;
+
+    bool hasFlag (int flag) const { return (flags & flag) != 0; }
+    bool hasCustomMapping() const { return toPlain != nullptr && toNormalised != nullptr; }
+
+    const float minimum;
+    const float maximum;
+    const float defaultValue;
+    const ParameterDisplayType displayType;
+    const int flags;
+    const float scale;
+    const std::vector<float> valueList;
+    const std::vector<std::string> choiceNames;
+    std::atomic<float> lastIndexValue { 0.0f };
+    const SyncRateOptions* const syncOptions;
+    const ConversionFunction toPlain;
+    const ConversionFunction toNormalised;
+    const TextFunction textFunction;
+    ParameterValueState valueState;
+};
+
+// A rate whose value selects one of its own (numerator, denominator) options.
+class SyncRateParameter : public Parameter
+{
+public:
+    using Parameter::Parameter;
+
+    float selectedRatio (float value) const;
+};
+
+// Fixed-point text with `decimals` decimals; inside ±1 ranges the leading zero
+// is dropped (0.5 -> .50).
+std::string formatNumber (double value, int decimals, bool dropLeadingZero);

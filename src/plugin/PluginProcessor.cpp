@@ -1,0 +1,232 @@
+#include "plugin/PluginProcessor.h"
+
+#include "dsp/vector/VectorOps.h"
+#include "plugin/HostParameters.h"
+#include "plugin/SettingsFile.h"
+#include "plugin/StateBlob.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+namespace
+{
+const juce::Identifier stateType { "Parameters" };
+const juce::Identifier presetNameProperty { "PresetName" };
+const juce::Identifier presetModifiedProperty { "HasPresetBeenModified" };
+
+bool isNoteEvent (const juce::MidiMessageMetadata& event)
+{
+    if (event.numBytes < 1)
+        return false;
+    const auto kind = event.data[0] & 0xf0;
+    return kind == 0x80 || kind == 0x90;
+}
+} // namespace
+
+PluginProcessor::PluginProcessor (DSPKernel* dspKernel, juce::String product, PresetManager* presets,
+                                  const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      parameters (*this, &undoManager, stateType, createHostParameterLayout (*dspKernel->getParameterList())),
+      presetManager (presets),
+      kernel (dspKernel),
+      productCode (std::move (product)),
+      constructionTimeMs (juce::Time::getMillisecondCounterHiRes())
+{
+    for (auto* p : kernel->getParameterList()->getParameters())
+    {
+        parameters.addParameterListener (juce::String (p->id), this);
+        kernel->setParameterValue (p->index, p->defaultValue, kernel->rampSamples.load());
+    }
+
+    presetManager->setUp (this, kernel.get(), parameters.copyState());
+    settingsFile = openSettingsFile (getName());
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    for (auto* p : kernel->getParameterList()->getParameters())
+        parameters.removeParameterListener (juce::String (p->id), this);
+
+    presetManager->saveFavourites();
+    kernel.reset();
+    settingsFile.reset();
+    presetManager.reset();
+}
+
+const juce::String PluginProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void PluginProcessor::prepareToPlay (double sampleRate, int)
+{
+    const int channels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
+
+    vec::initialise();
+    std::srand (static_cast<unsigned> (std::time (nullptr)));
+
+    const auto rate = static_cast<float> (sampleRate);
+    kernel->channelCount = channels;
+    kernel->sampleRate = rate;
+
+    const float nyquist = rate * 0.5f;
+    if (nyquist != kernel->nyquist)
+    {
+        kernel->nyquist = nyquist;
+        kernel->inverseNyquist = 1.0f / nyquist;
+    }
+
+    // Just under 20 ms: 0.02 in single precision, widened, times the rate.
+    kernel->rampSamples.store (static_cast<uint64_t> (std::floor (static_cast<double> (rate) * static_cast<double> (0.02f))));
+    kernel->prepare();
+}
+
+void PluginProcessor::copyTransport()
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return;
+
+    if (const auto bpm = position->getBpm())
+        kernel->tempo = *bpm;
+    if (const auto ppq = position->getPpqPosition())
+        kernel->ppqPosition = *ppq;
+    if (const auto signature = position->getTimeSignature())
+    {
+        kernel->timeSignatureNumerator = signature->numerator;
+        kernel->timeSignatureDenominator = signature->denominator;
+    }
+    kernel->isPlaying = position->getIsPlaying();
+    if (const auto samples = position->getTimeInSamples())
+        kernel->timeInSamples = static_cast<double> (*samples);
+    if (const auto loop = position->getLoopPoints())
+    {
+        kernel->loopStartPpq = loop->ppqStart;
+        kernel->loopEndPpq = loop->ppqEnd;
+    }
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    copyTransport();
+
+    // A note event ends the current sub-block, so that the kernel hears it at
+    // its own sample position; everything else joins the current sub-block.
+    const int numSamples = buffer.getNumSamples();
+    int start = 0;
+    auto first = midi.cbegin();
+    for (auto event = midi.cbegin(); event != midi.cend(); ++event)
+    {
+        const auto metadata = *event;
+        const int position = juce::jlimit (start, numSamples, metadata.samplePosition);
+        if (isNoteEvent (metadata) && position != start)
+        {
+            processMidiMessages ({ first, event });
+            processSubBlock (buffer, position - start, start);
+            start = position;
+            first = event;
+        }
+    }
+    processMidiMessages ({ first, midi.cend() });
+    if (numSamples > start)
+        processSubBlock (buffer, numSamples - start, start);
+
+    // The host gets back only what the kernel produced (clear keeps the
+    // buffer's storage, so nothing is freed here).
+    midi.clear();
+    collectMidiOutput (midi);
+}
+
+void PluginProcessor::processMidiMessages (MidiRange messages)
+{
+    const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - constructionTimeMs;
+    for (auto event = messages.first; event != messages.second; ++event)
+    {
+        const auto metadata = *event;
+        kernel->handleMidiMessage (metadata.data, metadata.numBytes, metadata.samplePosition + elapsedMs);
+    }
+}
+
+void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    const char* id = parameterID.toRawUTF8();
+    for (auto* p : kernel->getParameterList()->getParameters())
+        if (p->id == id)
+            kernel->setParameterValue (p->index, newValue, kernel->rampSamples.load());
+
+    presetManager->modified.store (true);
+    presetManager->presetStatusChanged.store (true);
+}
+
+void PluginProcessor::randomizeParameters()
+{
+    undoManager.beginNewTransaction();
+    for (const auto& [parameter, value] : kernel->makeRandomValues())
+    {
+        auto* hostParameter = parameters.getParameter (juce::String (parameter->id));
+        if (hostParameter == nullptr)
+            continue;
+        const auto& range = hostParameter->getNormalisableRange();
+        if (range.convertFrom0to1 (hostParameter->getValue()) != value)
+            hostParameter->setValueNotifyingHost (hostParameter->convertTo0to1 (range.snapToLegalValue (value)));
+    }
+}
+
+void PluginProcessor::applyState (juce::ValueTree state)
+{
+    kernel->willChangeAllParameters();
+    parameters.replaceState (state);
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto name = presetManager->lastLoadedPresetName();
+    auto state = parameters.copyState();
+    state.setProperty (presetNameProperty, name.isNotEmpty() ? name : juce::String ("Default"), nullptr);
+    state.setProperty (presetModifiedProperty, presetManager->modified.load(), nullptr);
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = decodeStateBlob (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+        return;
+
+    kernel->willChangeAllParameters();
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    presetManager->pendingPresetName = xml->getStringAttribute (presetNameProperty.toString());
+    presetManager->modified.store (xml->getBoolAttribute (presetModifiedProperty.toString(), false));
+    presetManager->selectPresetByName (presetManager->pendingPresetName, false);
+}
+
+void PluginProcessor::storeFavourites (juce::String text)
+{
+    if (settingsFile == nullptr)
+        return;
+    settingsFile->setValue ("favorites", text);
+    settingsFile->saveIfNeeded();
+}
+
+void PluginProcessor::reloadFavourites()
+{
+    if (settingsFile == nullptr)
+        return;
+    settingsFile->reload();
+    presetManager->applyFavourites (settingsFile->getValue ("favorites"));
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "dsp/DSPKernel.h"
+#include "presets/PresetManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The host-facing processor for any kernel: owns the kernel, the host-visible
+// parameter state, the preset manager and the per-user settings file, forwards
+// parameter changes to the kernel and cuts host blocks into sub-blocks.
+class PluginProcessor : public juce::AudioProcessor,
+                        public PresetManagerDelegate,
+                        public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    PluginProcessor (DSPKernel* kernel, juce::String productCode, PresetManager* presetManager,
+                     const BusesProperties& buses);
+    ~PluginProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // juce::AudioProcessorValueTreeState::Listener
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // PresetManagerDelegate
+    void applyState (juce::ValueTree state) override;
+    void storeFavourites (juce::String text) override;
+    void reloadFavourites() override;
+    ParameterList* getParameterList() override { return kernel->getParameterList(); }
+    juce::ValueTree getState() override { return parameters.copyState(); }
+
+    virtual bool hasFooter() const { return false; }
+    // Sets every parameter that the list does not exclude to a random value,
+    // as one undoable step.
+    virtual void randomizeParameters();
+
+    DSPKernel& getKernel() { return *kernel; }
+    PresetManager& getPresetManager() { return *presetManager; }
+    juce::AudioProcessorValueTreeState& getParameters() { return parameters; }
+    juce::UndoManager& getUndoManager() { return undoManager; }
+    const juce::String& getProductCode() const { return productCode; }
+
+    // Remembered from one editor to the next while the instance lives.
+    int currentPage = 0;
+    struct EditorSize
+    {
+        bool valid = false;
+        float width = -1.0f;
+        float height = -1.0f;
+    } lastEditorSize;
+
+protected:
+    using MidiRange = std::pair<juce::MidiBufferIterator, juce::MidiBufferIterator>;
+
+    virtual void processMidiMessages (MidiRange messages);
+    virtual void processSubBlock (juce::AudioBuffer<float>& buffer, int numSamples, int startSample) = 0;
+    virtual void collectMidiOutput (juce::MidiBuffer&) {}
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+    std::unique_ptr<PresetManager> presetManager;
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    std::unique_ptr<DSPKernel> kernel;
+
+private:
+    void copyTransport();
+
+    const juce::String productCode;
+    const double constructionTimeMs;
+};

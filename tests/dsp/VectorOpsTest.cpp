@@ -1,0 +1,427 @@
+#include "dsp/vector/VectorOps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr size_t maxCount = 4096;
+// Floats of untouched memory on either side of every buffer; 16 floats keeps
+// the first element 64-byte aligned.
+constexpr size_t guard = 16;
+constexpr float sentinel = -12345.678f;
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr double floatEpsilon = 1.0 / (1 << 23);
+
+// Spacing of floats at |value|'s binade; the denormal spacing below FLT_MIN.
+double ulp (double value)
+{
+    const float f = static_cast<float> (std::fabs (value));
+    if (f < std::numeric_limits<float>::min())
+        return std::numeric_limits<float>::denorm_min();
+    return std::ldexp (1.0, std::ilogb (f) - 23);
+}
+
+// ---------------------------------------------------------------------------
+// Inputs: random values from a distribution plus edge values that are mixed
+// in at every third (first operand) or second (second operand) element, so
+// that they land in the vector body and in the tails of every count.
+
+using Random = float (*) (std::mt19937&);
+
+float uniform (std::mt19937& rng, float lo, float hi) { return std::uniform_real_distribution<float> (lo, hi) (rng); }
+
+// Random sign, magnitude log-uniform over 10^-6 .. 10^6.
+float anyMagnitude (std::mt19937& rng)
+{
+    const float magnitude = std::pow (10.0f, uniform (rng, -6.0f, 6.0f));
+    return (rng() & 1) != 0 ? magnitude : -magnitude;
+}
+
+struct Operand
+{
+    Random random = nullptr;
+    const float* edges = nullptr;
+    size_t edgeCount = 0;
+};
+
+template <size_t N>
+Operand operand (Random random, const float (&edges)[N])
+{
+    return { random, edges, N };
+}
+
+constexpr float generalEdges[] { 0.0f,  -0.0f,  1.0f,    -1.0f,    0.5f,           -2.5f,      1e-40f,       -1e-40f,
+                                 1e30f, -1e30f, 3.4e38f, -3.4e38f, 1.17549435e-38f, 8388609.0f, -16777216.0f };
+constexpr float expEdges[] { 0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 1e-7f, -87.0f, 88.0f, 1e30f, -1e30f };
+constexpr float logEdges[] { 1.0f,    0.0f, -0.0f,       -1.0f,       1e-45f, 1e-40f, 1.17549435e-38f,
+                             3.4e38f, inf,  0.99999994f, 1.00000012f, 2.0f,   0.5f };
+constexpr float sinEdges[] { 0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 1e-20f, 3.14159274f, -1.57079637f, 6.28318548f, 200.0f };
+constexpr float tanhEdges[] { 0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 0.625f, -0.625f, 20.0f, -20.0f, 1e30f, -3.4e38f };
+constexpr float baseEdges[] { 0.0f, -0.0f, 1.0f, 2.0f, -2.0f, 0.5f, 10.0f, -1.0f };
+constexpr float exponentEdges[] { 0.0f, 1.0f, -1.0f, 2.0f, 3.0f, -3.0f, 0.5f };
+
+const Operand general = operand (anyMagnitude, generalEdges);
+const Operand unused {};
+
+// ---------------------------------------------------------------------------
+// The table. `run` calls the operation with its constants on (a, b) -> out;
+// `reference` is the exact result in double; `bound` is the allowed absolute
+// error against it, where 0 means the result must equal the reference rounded
+// to float. A NaN or infinite reference must be matched exactly.
+
+struct OpCase
+{
+    const char* name;
+    int inputs; // 0, 1 or 2
+    void (*run) (const float* a, const float* b, float* out, size_t count);
+    double (*reference) (double a, double b, size_t n);
+    double (*bound) (double a, double b, size_t n, double expected);
+    Operand a = unused;
+    Operand b = unused;
+};
+
+double exact (double, double, size_t, double) { return 0.0; }
+
+constexpr float slopeOffset = 0.3f, slopeStep = -0.0137f;
+
+const std::vector<OpCase>& cases()
+{
+    static const std::vector<OpCase> table {
+        { "set", 0, [] (const float*, const float*, float* out, size_t n) { vec::set (-1.25f, out, n); },
+          [] (double, double, size_t) { return -1.25; }, exact },
+        { "zero", 0, [] (const float*, const float*, float* out, size_t n) { vec::zero (out, n); },
+          [] (double, double, size_t) { return 0.0; }, exact },
+        { "copy", 1, [] (const float* a, const float*, float* out, size_t n) { vec::copy (a, out, n); },
+          [] (double a, double, size_t) { return a; }, exact, general },
+        { "multiplyConstant", 1, [] (const float* a, const float*, float* out, size_t n) { vec::multiplyConstant (a, -1.7f, out, n); },
+          [] (double a, double, size_t) { return a * double (-1.7f); }, exact, general },
+        { "addConstant", 1, [] (const float* a, const float*, float* out, size_t n) { vec::addConstant (a, 0.3f, out, n); },
+          [] (double a, double, size_t) { return a + double (0.3f); }, exact, general },
+        { "divideConstant", 1, [] (const float* a, const float*, float* out, size_t n) { vec::divideConstant (a, 3.0f, out, n); },
+          [] (double a, double, size_t) { return a / 3.0; }, exact, general },
+        { "multiply", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::multiply (a, b, out, n); },
+          [] (double a, double b, size_t) { return a * b; }, exact, general, general },
+        { "add", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::add (a, b, out, n); },
+          [] (double a, double b, size_t) { return a + b; }, exact, general, general },
+        { "subtract", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::subtract (a, b, out, n); },
+          [] (double a, double b, size_t) { return b - a; }, exact, general, general },
+        // In place by signature: squares a copy of `a` held in `out`.
+        { "square", 1,
+          [] (const float* a, const float*, float* out, size_t n) {
+              vec::copy (a, out, n);
+              vec::square (out, n);
+          },
+          [] (double a, double, size_t) { return a * a; }, exact, general },
+        { "minimum", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::minimum (a, b, out, n); },
+          [] (double a, double b, size_t) { return std::min (a, b); }, exact, general, general },
+        // Two roundings (or one with fma) of terms no larger than |offset| + |step n|.
+        { "slope", 0, [] (const float*, const float*, float* out, size_t n) { vec::slope (slopeOffset, slopeStep, out, n); },
+          [] (double, double, size_t n) { return double (slopeOffset) + double (slopeStep) * double (n); },
+          [] (double, double, size_t n, double) { return ulp (std::fabs (slopeOffset) + std::fabs (slopeStep * double (n))); } },
+        { "clampAbove", 1, [] (const float* a, const float*, float* out, size_t n) { vec::clampAbove (a, 0.5f, out, n); },
+          [] (double a, double, size_t) { return std::min (a, 0.5); }, exact, general },
+        { "clampBelow", 1, [] (const float* a, const float*, float* out, size_t n) { vec::clampBelow (a, -0.25f, out, n); },
+          [] (double a, double, size_t) { return std::max (a, -0.25); }, exact, general },
+        // The levels are edge values too, so "above" and "below" must be strict.
+        { "replaceAbove", 1, [] (const float* a, const float*, float* out, size_t n) { vec::replaceAbove (a, 1.0f, -3.0f, out, n); },
+          [] (double a, double, size_t) { return a > 1.0 ? -3.0 : a; }, exact, general },
+        { "replaceBelow", 1, [] (const float* a, const float*, float* out, size_t n) { vec::replaceBelow (a, -1.0f, 7.0f, out, n); },
+          [] (double a, double, size_t) { return a < -1.0 ? 7.0 : a; }, exact, general },
+        // Finite, normal results over [-87, 88]. xsimd returns inf from 88.38
+        // and 0 below -88.38, so beyond that only ±1e30 (inf and 0) is checked.
+        { "exp", 1, [] (const float* a, const float*, float* out, size_t n) { vec::exp (a, out, n); },
+          [] (double a, double, size_t) { return std::exp (a); },
+          [] (double, double, size_t, double expected) { return 2.0 * ulp (expected); },
+          operand ([] (std::mt19937& rng) { return uniform (rng, -87.0f, 88.0f); }, expEdges) },
+        // Every positive float including denormals, within 1 ulp; 0 gives -inf,
+        // negatives NaN.
+        { "log", 1, [] (const float* a, const float*, float* out, size_t n) { vec::log (a, out, n); },
+          [] (double a, double, size_t) { return std::log (a); },
+          [] (double, double, size_t, double expected) { return ulp (expected); },
+          operand ([] (std::mt19937& rng) { return std::pow (10.0f, uniform (rng, -44.0f, 38.0f)); }, logEdges) },
+        // 2 ulp, or 2^-24 absolute near the zeros, over ±256 rad: a few dozen
+        // cycles of a phase argument, and past 64π, where xsimd switches to
+        // its slower exact reduction.
+        { "sin", 1, [] (const float* a, const float*, float* out, size_t n) { vec::sin (a, out, n); },
+          [] (double a, double, size_t) { return std::sin (a); },
+          [] (double, double, size_t, double expected) { return std::max (2.0 * ulp (expected), floatEpsilon / 2); },
+          operand ([] (std::mt19937& rng) { return uniform (rng, -256.0f, 256.0f); }, sinEdges) },
+        { "tanh", 1, [] (const float* a, const float*, float* out, size_t n) { vec::tanh (a, out, n); },
+          [] (double a, double, size_t) { return std::tanh (a); },
+          [] (double, double, size_t, double expected) { return 2.0 * ulp (expected); },
+          operand ([] (std::mt19937& rng) { return uniform (rng, -12.0f, 12.0f); }, tanhEdges) },
+        // Computed as exp(y log|x|) in float: rounding y log|x| costs up to
+        // about 2.6 |y log x| ulp of the result (3.4e-6 relative at the
+        // domain's |y log x| <= 41). The edges cover 0^-y = ±inf, x^0 = 1 and
+        // negative bases (NaN unless y is an integer).
+        { "power", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::power (a, b, out, n); },
+          [] (double a, double b, size_t) { return std::pow (a, b); },
+          [] (double a, double b, size_t, double expected) {
+              const double exponent = (a == 0.0 || b == 0.0) ? 0.0 : std::fabs (b * std::log (std::fabs (a)));
+              return (2.0 + 3.0 * exponent) * ulp (expected);
+          },
+          operand ([] (std::mt19937& rng) { return std::pow (10.0f, uniform (rng, -3.0f, 3.0f)); }, baseEdges),
+          operand ([] (std::mt19937& rng) { return uniform (rng, -6.0f, 6.0f); }, exponentEdges) },
+        { "fractionalPart", 1, [] (const float* a, const float*, float* out, size_t n) { vec::fractionalPart (a, out, n); },
+          [] (double a, double, size_t) { return a - std::trunc (a); }, exact, general },
+        { "truncate", 1, [] (const float* a, const float*, float* out, size_t n) { vec::truncate (a, out, n); },
+          [] (double a, double, size_t) { return std::trunc (a); }, exact, general },
+    };
+    return table;
+}
+
+std::vector<float> makeInput (const Operand& operand, size_t edgeStride, std::mt19937& rng)
+{
+    std::vector<float> values (maxCount);
+    for (size_t i = 0; i < maxCount; ++i)
+        values[i] = (i % edgeStride == 0 && operand.edgeCount > 0) ? operand.edges[(i / edgeStride) % operand.edgeCount]
+                                                                    : operand.random (rng);
+    return values;
+}
+
+// Where the operands live: element offsets from a 64-byte boundary, and
+// whether the output is one of the inputs.
+enum class Alias
+{
+    none,
+    outIsA,
+    outIsB
+};
+
+struct Layout
+{
+    const char* name;
+    size_t offsetA, offsetB, offsetOut;
+    Alias alias;
+};
+
+constexpr Layout layouts[] {
+    { "aligned", 0, 0, 0, Alias::none },
+    { "unaligned", 1, 2, 3, Alias::none },
+    { "in place on a", 0, 2, 0, Alias::outIsA },
+    { "in place on b", 3, 1, 1, Alias::outIsB },
+};
+
+constexpr size_t counts[] { 0, 1, 7, 8, 9, maxCount };
+
+// A buffer from vec::allocate with `guard` sentinels on both sides.
+struct GuardedBuffer
+{
+    GuardedBuffer() : memory (static_cast<float*> (vec::allocate ((maxCount + 2 * guard) * sizeof (float)))) {}
+    ~GuardedBuffer() { vec::release (memory); }
+    GuardedBuffer (const GuardedBuffer&) = delete;
+    GuardedBuffer& operator= (const GuardedBuffer&) = delete;
+
+    float* start() const { return memory + guard; }
+    void fillSentinel() const { std::fill (memory, memory + maxCount + 2 * guard, sentinel); }
+
+    float* const memory;
+};
+
+bool bitEqual (float x, float y) { return std::memcmp (&x, &y, sizeof x) == 0; }
+
+class VectorOpsTest : public ::testing::TestWithParam<vec::Isa>
+{
+protected:
+    void SetUp() override
+    {
+        if (! vec::isaSupported (GetParam()))
+            GTEST_SKIP() << "instruction set not supported by this processor";
+        vec::forceIsa (GetParam());
+        ASSERT_EQ (vec::activeIsa(), GetParam());
+    }
+};
+
+TEST_P (VectorOpsTest, EveryOperationMatchesDoubleReference)
+{
+    GuardedBuffer bufferA, bufferB, bufferOut;
+    for (const GuardedBuffer* buffer : { &bufferA, &bufferB, &bufferOut })
+        ASSERT_EQ (reinterpret_cast<uintptr_t> (buffer->start()) % 64, 0u);
+
+    std::mt19937 rng (20240611);
+    for (const OpCase& op : cases())
+    {
+        const std::vector<float> inputA = op.inputs >= 1 ? makeInput (op.a, 3, rng) : std::vector<float> (maxCount, 0.0f);
+        const std::vector<float> inputB = op.inputs >= 2 ? makeInput (op.b, 2, rng) : std::vector<float> (maxCount, 0.0f);
+
+        for (const Layout& layout : layouts)
+        {
+            if ((layout.alias == Alias::outIsA && op.inputs < 1) || (layout.alias == Alias::outIsB && op.inputs < 2))
+                continue;
+
+            for (const size_t count : counts)
+            {
+                SCOPED_TRACE (std::string (op.name) + ", " + layout.name + ", count " + std::to_string (count));
+
+                for (const GuardedBuffer* buffer : { &bufferA, &bufferB, &bufferOut })
+                    buffer->fillSentinel();
+                float* const a = layout.alias == Alias::outIsA ? bufferOut.start() + layout.offsetA : bufferA.start() + layout.offsetA;
+                float* const b = layout.alias == Alias::outIsB ? bufferOut.start() + layout.offsetB : bufferB.start() + layout.offsetB;
+                float* const out = bufferOut.start() + layout.offsetOut;
+                std::copy_n (inputA.begin(), count, a);
+                std::copy_n (inputB.begin(), count, b);
+
+                op.run (a, b, out, count);
+
+                int failures = 0;
+                for (size_t i = 0; i < count && failures < 5; ++i)
+                {
+                    const double expected = op.reference (inputA[i], inputB[i], i);
+                    const float rounded = static_cast<float> (expected);
+                    const double allowed = op.bound (inputA[i], inputB[i], i, expected);
+                    const bool ok = std::isnan (expected) ? std::isnan (out[i])
+                                    : (allowed == 0.0 || std::isinf (rounded)) ? out[i] == rounded
+                                                                                : std::fabs (double (out[i]) - expected) <= allowed;
+                    if (! ok)
+                    {
+                        ++failures;
+                        ADD_FAILURE() << "element " << i << ": a = " << inputA[i] << ", b = " << inputB[i] << " gave " << out[i]
+                                      << ", expected " << expected << " within " << allowed;
+                    }
+                }
+
+                // Nothing outside [out, out + count) is written, and inputs
+                // that are not the output are left as they were.
+                const float* const outStart = out;
+                for (size_t i = 0; i < maxCount + 2 * guard; ++i)
+                {
+                    const float* p = bufferOut.memory + i;
+                    const bool inOutput = p >= outStart && p < outStart + count;
+                    const bool inAliasedInput = (layout.alias == Alias::outIsA && p >= a && p < a + count)
+                                                || (layout.alias == Alias::outIsB && p >= b && p < b + count);
+                    if (! inOutput && ! inAliasedInput)
+                    {
+                        ASSERT_TRUE (bitEqual (*p, sentinel)) << "output buffer written at " << int (i - guard) - int (layout.offsetOut);
+                    }
+                }
+                for (size_t i = 0; i < count; ++i)
+                {
+                    if (layout.alias != Alias::outIsA && op.inputs >= 1)
+                    {
+                        ASSERT_TRUE (bitEqual (a[i], inputA[i])) << "input a changed at " << i;
+                    }
+                    if (layout.alias != Alias::outIsB && op.inputs >= 2)
+                    {
+                        ASSERT_TRUE (bitEqual (b[i], inputB[i])) << "input b changed at " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Isas, VectorOpsTest, ::testing::Values (vec::Isa::sse2, vec::Isa::avx2),
+                          [] (const ::testing::TestParamInfo<vec::Isa>& info) { return info.param == vec::Isa::avx2 ? "avx2" : "sse2"; });
+
+// ---------------------------------------------------------------------------
+
+// y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2] in double,
+// switching to `after` taps at sample `switchAt`, with the state carried in
+// transposed direct form II (the layout of the section's delay line).
+std::vector<double> referenceBiquad (const std::vector<float>& input, const float (&before)[6], const float (&after)[6], size_t switchAt)
+{
+    std::vector<double> output (input.size());
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        const float* t = n < switchAt ? before : after;
+        const double x = input[n];
+        const double y = t[0] * x + s1;
+        s1 = t[1] * x - t[4] * y + s2;
+        s2 = t[2] * x - t[5] * y;
+        output[n] = y;
+    }
+    return output;
+}
+
+TEST (VectorBiquad, MatchesDoubleRecursionAcrossSplitCallsAndReinitialisation)
+{
+    // A resonant low-pass (f = 1 kHz at 48 kHz, Q = 4) and a high-pass.
+    const float lowPass[6] { 0.0041405f, 0.0082810f, 0.0041405f, 1.0f, -1.9405745f, 0.9571365f };
+    const float highPass[6] { 0.8953f, -1.7906f, 0.8953f, 1.0f, -1.7801f, 0.8011f };
+
+    std::vector<float> impulse (1000, 0.0f);
+    impulse[0] = 1.0f;
+    std::vector<float> input (impulse);
+    input[500] = -0.5f;
+
+    void* memory = vec::allocate (vec::biquadStateSize());
+    void* otherMemory = vec::allocate (vec::biquadStateSize());
+
+    // Impulse response in one call.
+    std::vector<float> whole (impulse);
+    vec::biquadFilter (vec::biquadInitialise (memory, lowPass, nullptr), whole.data(), whole.size());
+    const std::vector<double> expected = referenceBiquad (impulse, lowPass, lowPass, 0);
+    for (size_t n = 0; n < whole.size(); ++n)
+        ASSERT_NEAR (whole[n], expected[n], 1e-5) << "sample " << n;
+
+    // The same response in uneven pieces, with the section rebuilt from its
+    // own delay line (same taps) in other memory halfway through: identical.
+    std::vector<float> pieces (impulse);
+    vec::BiquadSection* section = vec::biquadInitialise (memory, lowPass, nullptr);
+    size_t done = 0;
+    for (const size_t length : { 1, 2, 7, 250 })
+    {
+        vec::biquadFilter (section, pieces.data() + done, length);
+        done += length;
+    }
+    float delayLine[2];
+    vec::biquadDelayLine (section, delayLine);
+    section = vec::biquadInitialise (otherMemory, lowPass, delayLine);
+    vec::biquadFilter (section, pieces.data() + done, pieces.size() - done);
+    for (size_t n = 0; n < pieces.size(); ++n)
+        ASSERT_EQ (pieces[n], whole[n]) << "sample " << n;
+
+    // Switching taps at sample 300 keeps the delay line, including a
+    // nonzero state that is still ringing.
+    std::vector<float> switched (input);
+    section = vec::biquadInitialise (memory, lowPass, nullptr);
+    vec::biquadFilter (section, switched.data(), 300);
+    vec::biquadDelayLine (section, delayLine);
+    ASSERT_NE (delayLine[0], 0.0f);
+    section = vec::biquadInitialise (memory, highPass, delayLine);
+    vec::biquadFilter (section, switched.data() + 300, switched.size() - 300);
+    const std::vector<double> expectedSwitched = referenceBiquad (input, lowPass, highPass, 300);
+    for (size_t n = 0; n < switched.size(); ++n)
+        ASSERT_NEAR (switched[n], expectedSwitched[n], 1e-5) << "sample " << n;
+
+    vec::release (memory);
+    vec::release (otherMemory);
+}
+
+// Lazy selection, initialise and the operations from several threads at once;
+// meaningful mainly in the ThreadSanitizer build (VELMOR_SANITIZER=thread).
+TEST (VectorOpsThreads, ConcurrentInitialiseAndUse)
+{
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&wrong, t] {
+            float a[37], b[37], out[37];
+            for (int round = 0; round < 200; ++round)
+            {
+                if ((round + t) % 3 == 0)
+                    vec::initialise();
+                vec::set (float (t), a, 37);
+                vec::slope (0.0f, 1.0f, b, 37);
+                vec::add (a, b, out, 37);
+                for (int i = 0; i < 37; ++i)
+                    wrong += out[i] != float (t + i) ? 1 : 0;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (wrong.load(), 0);
+}
+} // namespace

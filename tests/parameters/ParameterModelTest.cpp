@@ -1,0 +1,170 @@
+#include "chorus/ChorusParameterList.h"
+#include "parameters/ParameterConversions.h"
+#include "parameters/ParameterList.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+ParameterTemplate shape (float minimum, float maximum, ParameterDisplayType type, int flags = 0)
+{
+    ParameterTemplate t;
+    t.minimum = minimum;
+    t.maximum = maximum;
+    t.displayType = type;
+    t.flags = flags;
+    return t;
+}
+
+struct TextCase
+{
+    ParameterTemplate from;
+    float value;
+    const char* text;
+};
+
+std::string textFor (const TextCase& c)
+{
+    return Parameter (0, "P", c.from, c.from.minimum).getText (c.value, 16);
+}
+} // namespace
+
+TEST (ParameterText, FollowsDisplayTypeUnitsAndDecimals)
+{
+    ParameterTemplate withChoices = shape (0, 2, Integer);
+    withChoices.choiceNames = { "Low", "Mid", "High" };
+    ParameterTemplate withValues = shape (0, 2, Generic);
+    withValues.valueList = { 0.25f, 4.0f, 1.125f };
+
+    const TextCase cases[] = {
+        { shape (0, 0.98f, Generic), 0.5f, ".50" },
+        { shape (0, 1, Generic), 0.5f, "0.5" },
+        { shape (-0.5f, 0.5f, Generic), -0.25f, "-.25" },
+        { shape (1, 30, Milliseconds), 1500.0f, "1.5s" },
+        { shape (1, 30, Milliseconds), 15.0f, "15ms" },
+        { shape (0.025f, 10, Rate), 0.5f, "2.0s" },
+        { shape (0.025f, 10, Rate), 4.0f, "250ms" },
+        { shape (0.025f, 10, Rate, ParameterFlags::rateInHertz), 0.5f, "0.50Hz" },
+        { shape (0.025f, 10, Rate, ParameterFlags::rateInHertz), 1.0f, "1.00Hz" },
+        { shape (1, 20000, Frequency), 9.5f, "9.5Hz" },
+        { shape (1, 20000, Frequency), 400.0f, "400Hz" },
+        { shape (-20000, 20000, Frequency), -10.0f, "-10Hz" },
+        { shape (0, 1, OnOff), 0.6f, "On" },
+        { shape (0, 1, OnOff), 0.4f, "Off" },
+        { shape (0, 100, Percent), 50.0f, "50%" },
+        { shape (-30, 12, Decibels), -3.0f, "-3dB" },
+        { shape (0, 360, Degrees), 90.0f, "90\xc2\xb0" },
+        { shape (0, 10, Seconds), 2.26f, "2.3s" },
+        { shape (1, 4, Integer), 4.0f, "4" },
+        { shape (0, 10, Decimal), 3.14f, "3.1" },
+        { withChoices, 1.2f, "Mid" },
+        { withValues, 0.0f, "0.25" },
+        { withValues, 1.0f, "4" },
+        { withValues, 2.0f, "1.125" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (textFor (c), c.text) << "value " << c.value << ", type " << c.from.displayType;
+}
+
+TEST (ParameterText, TextFunctionWinsOverDisplayTypeButNotOverChoices)
+{
+    ParameterTemplate t = shape (0, 10, Percent);
+    t.textFunction = [] (int rounded, float, int) { return "#" + std::to_string (rounded); };
+    EXPECT_EQ (Parameter (0, "P", t, 0).getText (3.6f, 8), "#4");
+
+    t.choiceNames = std::vector<std::string> (11, "choice");
+    EXPECT_EQ (Parameter (0, "P", t, 0).getText (3.6f, 8), "choice");
+}
+
+TEST (ParameterConversions, CubicAndLogFrequencyMappings)
+{
+    float v = 0.5f;
+    cubicToPlain (0.025f, 10.0f, &v, 1);
+    EXPECT_NEAR (v, 0.025f + 0.125f * 9.975f, 1e-5f);
+    cubicToNormalised (0.025f, 10.0f, &v, 1);
+    EXPECT_NEAR (v, 0.5f, 1e-5f);
+
+    v = 0.5f;
+    logFrequencyToPlain (20.0f, 20000.0f, &v, 1);
+    EXPECT_NEAR (v, std::sqrt (20.0f * 20000.0f), 0.5f); // the geometric middle, about 632 Hz
+    logFrequencyToNormalised (20.0f, 20000.0f, &v, 1);
+    EXPECT_NEAR (v, 0.5f, 1e-5f);
+
+    // Out-of-range inputs are clamped on both sides of both mappings.
+    float values[] = { -1.0f, 2.0f };
+    cubicToPlain (0.025f, 10.0f, values, 2);
+    EXPECT_FLOAT_EQ (values[0], 0.025f);
+    EXPECT_FLOAT_EQ (values[1], 10.0f);
+    float plain[] = { 1.0f, 50000.0f };
+    logFrequencyToNormalised (20.0f, 20000.0f, plain, 2);
+    EXPECT_NEAR (plain[0], 0.0f, 1e-6f);
+    EXPECT_NEAR (plain[1], 1.0f, 1e-6f);
+
+    // Notes: 12 per octave, note 0 at 8.1758 Hz, and back again.
+    EXPECT_NEAR (frequencyToNote (440.0f), 69.0f, 1e-3f);
+    EXPECT_NEAR (noteToFrequency (frequencyToNote (1234.5f)), 1234.5f, 0.01f);
+    EXPECT_EQ (frequencyToNote (0.0f), -1500.0f);
+}
+
+TEST (ChorusParameters, TableOrderDefaultsAndTexts)
+{
+    ChorusParameterList list;
+    struct Row
+    {
+        int index;
+        const char* id;
+        ParameterDisplayType type;
+        float minimum, maximum, defaultValue;
+        bool smoothed;
+        const char* defaultText;
+    };
+    // In creation order, which is the host parameter order.
+    const Row rows[] = {
+        { 1, "InputGain", Decibels, -30, 12, 0, true, "0dB" },
+        { 3, "InputFilterFrequency", Frequency, 20, 20000, 400, true, "400Hz" },
+        { 2, "InputFilterResonance", Decibels, -24, 24, -3, true, "-3dB" },
+        { 4, "InputFilterType", OnOff, 0, 1, 0, false, "Off" },
+        { 5, "DelayTime", Milliseconds, 1, 30, 15, true, "15ms" },
+        { 6, "DelayLineCount", Integer, 1, 4, 4, false, "4" },
+        { 7, "DelayLinesOffset", Generic, 0, 1, 1, true, "1.0" },
+        { 8, "StereoWidth", Generic, 0, 1, 1, true, "1.0" },
+        { 9, "Feedback", Generic, 0, 0.98f, 0, true, ".00" },
+        { 10, "ModulationRate", Rate, 0.025f, 10, 1, true, "1.00Hz" },
+        { 11, "EqualDepths", OnOff, 0, 1, 1, false, "On" },
+        { 12, "ModulationDepthLeft", Percent, 0, 100, 30, true, "30%" },
+        { 13, "ModulationDepthRight", Percent, 0, 100, 30, true, "30%" },
+        { 0, "DryWet", Percent, 0, 100, 50, true, "50%" },
+    };
+
+    const auto& parameters = list.getParameters();
+    ASSERT_EQ (parameters.size(), std::size (rows));
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const auto& row = rows[i];
+        const Parameter& p = *parameters[i];
+        SCOPED_TRACE (row.id);
+        EXPECT_EQ (p.index, row.index);
+        EXPECT_EQ (p.id, row.id);
+        EXPECT_EQ (list.parameterAt (row.index), &p);
+        EXPECT_EQ (p.displayType, row.type);
+        EXPECT_EQ (p.minimum, row.minimum);
+        EXPECT_EQ (p.maximum, row.maximum);
+        EXPECT_EQ (p.defaultValue, row.defaultValue);
+        EXPECT_EQ (p.valueState.getRamp() != nullptr, row.smoothed);
+        EXPECT_EQ (p.getText (p.defaultValue, 16), row.defaultText);
+        EXPECT_EQ (p.hasCustomMapping(), row.index == 3 || row.index == 10);
+    }
+
+    auto* scope = list.entryAt (ChorusSlot::oscilloscope);
+    ASSERT_NE (scope, nullptr);
+    EXPECT_EQ (scope->id, "Oscilloscope");
+    EXPECT_EQ (scope->uiValueCount, 2);
+    EXPECT_EQ (list.parameterAt (ChorusSlot::oscilloscope), nullptr);
+
+    ASSERT_EQ (list.linkedParameterGroups().size(), 1u);
+    EXPECT_EQ (list.linkedParameterGroups()[0], (std::array<int, 4> { 12, 13, 10, 0 }));
+    EXPECT_EQ (list.randomizeExclusions(), std::vector<int> { 1 });
+    EXPECT_EQ (list.layoutRevision(), 1);
+}

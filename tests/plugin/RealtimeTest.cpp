@@ -1,0 +1,137 @@
+// Real-time safety of the processing path: processing must neither allocate
+// nor free memory, and parameter changes from another thread must not race
+// with it (this file is also built and run under ThreadSanitizer).
+#include "chorus/ChorusProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+#if VELMOR_COUNT_ALLOCATIONS
+#include "support/AllocationCounter.h"
+#endif
+
+namespace
+{
+void fillWithNoise (juce::AudioBuffer<float>& buffer, std::minstd_rand& random)
+{
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, noise (random));
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+void setPlain (juce::AudioProcessorValueTreeState& state, const char* id, float value)
+{
+    auto* parameter = state.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+} // namespace
+
+#if VELMOR_COUNT_ALLOCATIONS
+TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
+{
+    ChorusProcessor processor;
+    auto& state = processor.getParameters();
+    std::minstd_rand random (7);
+
+    for (int channels : { 2, 1 })
+    {
+        const auto set = channels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+        processor.prepareToPlay (48000, 10000);
+
+        juce::AudioBuffer<float> buffer (channels, 10000);
+        juce::MidiBuffer midi;
+        midi.ensureSize (64);
+        processor.processBlock (buffer, midi); // the first block may set things up
+
+        const AllocationCounter counter;
+        delete new int (1); // the counter must see the allocations it is meant to catch
+        ASSERT_EQ (counter.allocations(), 1);
+        ASSERT_EQ (counter.frees(), 1);
+        const int allocationsBefore = counter.allocations(), freesBefore = counter.frees();
+        int block = 0;
+        for (int size : { 1, 17, 64, 128, 512, 4096, 4097, 10000, 3 })
+        {
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), channels, size);
+            // Host automation arrives on the audio thread between blocks.
+            setPlain (state, "DelayTime", 5.0f + float (block % 20));
+            setPlain (state, "InputFilterFrequency", 200.0f * float (1 + block % 7));
+            setPlain (state, "DelayLineCount", float (1 + block % 4));
+            setPlain (state, "InputFilterType", float (block % 2));
+            setPlain (state, "EqualDepths", float ((block + 1) % 2));
+            fillWithNoise (slice, random);
+            processor.processBlock (slice, midi);
+            ++block;
+        }
+        EXPECT_EQ (counter.allocations() - allocationsBefore, 0) << channels << " channel(s)";
+        EXPECT_EQ (counter.frees() - freesBefore, 0) << channels << " channel(s)";
+    }
+}
+#endif
+
+TEST (Realtime, ParameterChangesFromAnotherThreadWhileProcessing)
+{
+    ChorusProcessor processor;
+    processor.prepareToPlay (48000, 128);
+    auto& state = processor.getParameters();
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksDone { 0 };
+    bool finite = true;
+
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 128);
+                           juce::MidiBuffer midi;
+                           std::minstd_rand random (3);
+                           while (running.load() || blocksDone.load() < 200)
+                           {
+                               fillWithNoise (buffer, random);
+                               processor.processBlock (buffer, midi);
+                               finite = finite && allFinite (buffer);
+                               blocksDone.fetch_add (1);
+                           }
+                       });
+
+    const char* ids[] = { "InputGain", "InputFilterFrequency", "InputFilterResonance", "InputFilterType",
+                          "DelayTime", "DelayLineCount", "DelayLinesOffset", "StereoWidth", "Feedback",
+                          "ModulationRate", "EqualDepths", "ModulationDepthLeft", "ModulationDepthRight", "DryWet" };
+    std::minstd_rand random (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    // Keep changing until the audio thread has run plenty of blocks alongside.
+    for (int change = 0; change < 3000 || blocksDone.load() < 1000; ++change)
+    {
+        state.getParameter (ids[change % 14])->setValueNotifyingHost (unit (random));
+        if (change % 500 == 0)
+        {
+            processor.randomizeParameters();
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            processor.setStateInformation (saved.getData(), int (saved.getSize()));
+        }
+        if (change % 100 == 0)
+            std::this_thread::yield();
+    }
+    running = false;
+    audio.join();
+
+    EXPECT_TRUE (finite);
+    EXPECT_GE (blocksDone.load(), 200);
+}
