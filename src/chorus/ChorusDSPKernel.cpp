@@ -1,5 +1,6 @@
 #include "chorus/ChorusDSPKernel.h"
 
+#include "dsp/BufferFunctions.h"
 #include "dsp/Random.h"
 #include "dsp/vector/VectorOps.h"
 
@@ -7,12 +8,41 @@
 #include <cmath>
 #include <ctime>
 
+namespace
+{
+constexpr size_t capacity = DSPKernel::maximumBlockSize;
+
+// Sum of N lines scaled by 1 / N^0.75 keeps the level roughly constant.
+float lineSumGain (int lines)
+{
+    return 1.0f / std::pow (static_cast<float> (lines), 0.75f);
+}
+} // namespace
+
 ChorusDSPKernel::ChorusDSPKernel()
 {
+    lfo.waveform = static_cast<int> (LfoWaveform::Sine);
+    lfo.smoothingEnabled = false;
+    lfo.squareDepth = true;
+    lfo.holdEnabled = true;
+    lfo.minimumRateHz = 0.01f;
+    lfo.tempoBpm = 120.0f;
+
+    for (auto* group : { &lineBuffers, &modulationBuffers })
+        for (auto& buffer : *group)
+            buffer.assign (capacity, 0.0f);
+    frequencyBuffer.assign (capacity, 0.0f);
+    phaseBuffer.assign (capacity, 0.0f);
+
     setParameterList (new ChorusParameterList());
     vec::initialise();
     std::srand (static_cast<unsigned> (std::time (nullptr)));
+
+    for (auto& buffer : workBuffers)
+        buffer.assign (capacity, 0.0f);
+
     pushDefaultValues();
+    applyFilterType();
 }
 
 ChorusDSPKernel::~ChorusDSPKernel() = default;
@@ -29,30 +59,12 @@ float ChorusDSPKernel::randomValueFor (const std::map<int, float>&, int index, f
     }
 }
 
-void ChorusDSPKernel::prepare()
-{
-}
-
-void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t)
-{
-    getParameterList()->fillBuffers (numSamples, bufferList);
-    if (inputChannels.empty() || outputChannels.empty())
-        return;
-    for (int ch = 0; ch < channelCount; ++ch)
-    {
-        const float* in = inputChannels[0][static_cast<size_t> (ch)];
-        float* out = outputChannels[0][static_cast<size_t> (ch)];
-        if (in != nullptr && out != nullptr && in != out)
-            vec::copy (in + startSample, out + startSample, numSamples);
-    }
-}
-
 void ChorusDSPKernel::applyUnsmoothedParameter (int index, float value)
 {
     switch (index)
     {
         case ChorusSlot::inputFilterType:
-            requestedFilterType.store (std::lround (value) != 0 ? 1u : 5u);
+            requestedFilterType.store (std::lround (value) != 0 ? HighPass : LowShelf);
             break;
         case ChorusSlot::delayLineCount:
             activeLines.store (std::clamp (static_cast<int> (std::lround (value)), 1, maximumLines));
@@ -63,4 +75,182 @@ void ChorusDSPKernel::applyUnsmoothedParameter (int index, float value)
         default:
             break;
     }
+}
+
+void ChorusDSPKernel::prepare()
+{
+    const int channels = std::clamp (channelCount, 1, maximumChannels);
+    inputGain.prepare (channels, sampleRate);
+    inputFilter.prepare (channels, sampleRate);
+    dryWet.prepare (channels, sampleRate);
+    for (auto& line : delayLines)
+        line.prepare (channels, sampleRate);
+
+    lfo.prepare (getActiveLines() * channels, sampleRate);
+    lfo.holdEnabled = false;
+    lfo.reset();
+
+    inputFilter.reset();
+    inputFilter.updateInterval = capacity;
+    dryWet.curveEnabled = false;
+}
+
+// The filter type changes between blocks on the audio thread, so the filter
+// is never switched while it runs.
+void ChorusDSPKernel::applyFilterType()
+{
+    const unsigned type = requestedFilterType.load (std::memory_order_relaxed);
+    if (type != inputFilter.filterType)
+    {
+        inputFilter.filterType = type;
+        inputFilter.reset();
+    }
+}
+
+void ChorusDSPKernel::convertFilterFrequency (size_t n)
+{
+    // The frequency glides in semitones; back to Hz, kept below Nyquist.
+    const float* notes = bufferList.getBuffer (ChorusSlot::inputFilterFrequency);
+    vec::multiplyConstant (notes, 0.05776227f, frequencyBuffer.data(), n);
+    vec::exp (frequencyBuffer.data(), frequencyBuffer.data(), n);
+    vec::multiplyConstant (frequencyBuffer.data(), 8.1757994f, frequencyBuffer.data(), n);
+    vec::clampBelow (frequencyBuffer.data(), 20.0f, frequencyBuffer.data(), n);
+    vec::clampAbove (frequencyBuffer.data(), static_cast<float> (sampleRate / 2.1), frequencyBuffer.data(), n);
+}
+
+void ChorusDSPKernel::computeModulation (size_t n, int channels, int lines, bool equal)
+{
+    const float* rate = bufferList.getBuffer (ChorusSlot::modulationRate);
+    const float* depthLeft = bufferList.getBuffer (ChorusSlot::modulationDepthLeft);
+    const float* depthRight = bufferList.getBuffer (ChorusSlot::modulationDepthRight);
+    const float* width = bufferList.getBuffer (ChorusSlot::stereoWidth);
+    const float* offset = bufferList.getBuffer (ChorusSlot::delayLinesOffset);
+    const float* delayTime = bufferList.getBuffer (ChorusSlot::delayTime);
+
+    LfoInputs inputs;
+    inputs.rateHz = rate;
+    inputs.phaseOffset = phaseBuffer.data();
+
+    // Line j of channel ch reads the shared oscillator advanced by
+    // offset × j / (2 × lines) + width × ch / 2 cycles. Output index 0 (first
+    // line, first channel) comes first and moves the oscillator on.
+    for (int ch = 0; ch < channels; ++ch)
+        for (int j = 0; j < lines; ++j)
+        {
+            float* m = modulationBuffer (ch, j);
+            vec::multiplyConstant (offset, static_cast<float> (j * 0.5 / lines), phaseBuffer.data(), n);
+            scaleAdd (width, static_cast<float> (ch * 0.5), phaseBuffer.data(), phaseBuffer.data(), n);
+            lfo.process (m, n, static_cast<size_t> (ch + 2 * j), inputs);
+
+            vec::multiply (m, (ch == 0 || equal) ? depthLeft : depthRight, m, n);
+            vec::multiplyConstant (m, 0.01f, m, n);
+            vec::multiplyConstant (m, 0.2f, m, n);
+            vec::copy (workBuffers[size_t (ch)].data(), lineBuffer (ch, j), n);
+
+            // Delay in ms: delayTime × (1 + 0.002 × depth × lfo), ±20 % at full depth.
+            multiplyAdd (delayTime, m, delayTime, m, n);
+        }
+}
+
+void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
+{
+    const float* feedback = bufferList.getBuffer (ChorusSlot::feedback);
+
+    // Each chunk is read before it is written, so every tap lies in audio
+    // written by earlier chunks.
+    for (size_t p = 0; p < n; p += subBlockSize)
+    {
+        const size_t c = std::min (subBlockSize, n - p);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int j = 0; j < lines; ++j)
+            {
+                DelayLine& line = delayLines[size_t (j)];
+                float* input = lineBuffer (ch, j) + p;
+                float* work = line.workBuffer.data();
+                float* delayed = line.delayedBuffer.data();
+
+                vec::multiplyConstant (modulationBuffer (ch, j) + p, 0.001f, work, c);
+                DelayLine::read (line.readers[size_t (ch)], work, delayed, line.rings[size_t (ch)], int (c));
+
+                if (feedback != nullptr)
+                {
+                    // The feedback path takes the delayed signal before saturation.
+                    vec::copy (delayed, work, c);
+                    line.feedbackHook (work, c, size_t (ch));
+                    multiplyAdd (work, feedback + p, input, work, c);
+                }
+                else
+                {
+                    vec::copy (input, work, c);
+                }
+                line.write (work, int (c), size_t (ch));
+                vec::copy (delayed, input, c);
+            }
+    }
+}
+
+void ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines)
+{
+    const float* mix = bufferList.getBuffer (ChorusSlot::dryWet);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int j = 0; j < lines; ++j)
+            vec::tanh (lineBuffer (ch, j), lineBuffer (ch, j), n);
+
+        float* sum = lineBuffer (ch, 0);
+        for (int j = 1; j < lines; ++j)
+            vec::add (sum, lineBuffer (ch, j), sum, n);
+        vec::multiplyConstant (sum, lineSumGain (lines), sum, n);
+
+        // Input and output may be the same memory: the mix reads each dry
+        // sample before it writes the output sample at the same position.
+        const float* dry = inputChannels[0][size_t (ch)] + start;
+        float* out = outputChannels[0][size_t (ch)] + start;
+        dryWet.process (dry, sum, out, n, mix);
+    }
+}
+
+void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t busIndex)
+{
+    const size_t n = std::min (numSamples, capacity);
+    getParameterList()->fillBuffers (n, bufferList);
+    applyFilterType();
+
+    if (busIndex != 0 || inputChannels.empty() || outputChannels.empty() || n == 0)
+        return;
+
+    // Channels the host did not connect are left alone.
+    int channels = 0;
+    while (channels < std::min (channelCount, maximumChannels) && inputChannels[0][size_t (channels)] != nullptr
+           && outputChannels[0][size_t (channels)] != nullptr)
+        ++channels;
+    if (channels == 0)
+        return;
+
+    const int lines = getActiveLines();
+    const bool equal = getEqualDepths();
+
+    convertFilterFrequency (n);
+
+    GainParameters gain;
+    gain.gainDbBuffer = bufferList.getBuffer (ChorusSlot::inputGain);
+    gain.useGainDbBuffer = gain.gainDbBuffer != nullptr;
+
+    BiquadFilterParameters filter;
+    filter.frequencyBuffer = frequencyBuffer.data();
+    filter.useFrequencyBuffer = true;
+    filter.resonanceDbBuffer = bufferList.getBuffer (ChorusSlot::inputFilterResonance);
+    filter.useResonanceDbBuffer = filter.resonanceDbBuffer != nullptr;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* work = workBuffers[size_t (ch)].data();
+        vec::copy (inputChannels[0][size_t (ch)] + startSample, work, n);
+        inputGain.process (work, n, gain);
+        inputFilter.process (work, n, size_t (ch), filter);
+    }
+
+    computeModulation (n, channels, lines, equal);
+    runDelayLines (n, channels, lines);
+    mixOutput (n, startSample, channels, lines);
 }

@@ -1,14 +1,30 @@
 #pragma once
 
 #include "chorus/ChorusParameterList.h"
+#include "dsp/BiquadFilter.h"
 #include "dsp/DSPKernel.h"
+#include "dsp/DelayLine.h"
+#include "dsp/DryWet.h"
+#include "dsp/Gain.h"
+#include "dsp/Lfo.h"
 #include "dsp/ParameterBufferList.h"
 
+#include <array>
 #include <atomic>
+#include <vector>
 
+// The chorus signal path, per channel: input gain and filter, up to four
+// modulated delay lines with feedback sharing one sine LFO at per-line and
+// per-channel phase offsets, tanh on every line, a level-compensated sum and
+// a double-slope dry/wet mix with the untouched input.
 class ChorusDSPKernel : public FilterDSPKernel
 {
 public:
+    static constexpr int maximumLines = 4;
+    static constexpr int maximumChannels = 2;
+    static constexpr size_t subBlockSize = 64;
+    static constexpr float maximumDelayMs = 38.0f;
+
     ChorusDSPKernel();
     ~ChorusDSPKernel() override;
 
@@ -18,18 +34,40 @@ public:
     void applyUnsmoothedParameter (int index, float value) override;
     void willChangeAllParameters() override {}
 
-    static constexpr int maximumLines = 4;
-
     int getActiveLines() const { return activeLines.load (std::memory_order_relaxed); }
     bool getEqualDepths() const { return equalDepths.load (std::memory_order_relaxed); }
-    // 1 = high-pass, 5 = low shelf.
-    unsigned getRequestedFilterType() const { return requestedFilterType.load (std::memory_order_relaxed); }
+    unsigned getFilterType() const { return requestedFilterType.load (std::memory_order_relaxed); }
 
 private:
+    using Buffer = std::vector<float>;
+
+    void applyFilterType();
+    void convertFilterFrequency (size_t n);
+    void computeModulation (size_t n, int channels, int lines, bool equal);
+    void runDelayLines (size_t n, int channels, int lines);
+    void mixOutput (size_t n, size_t start, int channels, int lines);
+
+    float* lineBuffer (int ch, int line) { return lineBuffers[size_t (ch + 2 * line)].data(); }
+    float* modulationBuffer (int ch, int line) { return modulationBuffers[size_t (ch + 2 * line)].data(); }
+
     ParameterBufferList bufferList { ChorusSlot::count };
 
-    // Written by whichever thread changes the parameter, read by process.
+    // Written by whichever thread changes the parameter; process takes a
+    // snapshot at the start of each block.
     std::atomic<int> activeLines { maximumLines };
     std::atomic<bool> equalDepths { false };
-    std::atomic<unsigned> requestedFilterType { 5 };
+    std::atomic<unsigned> requestedFilterType { LowShelf };
+
+    Gain inputGain;
+    BiquadFilter inputFilter { LowShelf };
+    std::array<DelayLine, maximumLines> delayLines { DelayLine (maximumDelayMs), DelayLine (maximumDelayMs),
+                                                     DelayLine (maximumDelayMs), DelayLine (maximumDelayMs) };
+    Lfo lfo;
+    VelmorDSP::DryWet dryWet;
+
+    std::array<Buffer, maximumChannels> workBuffers;
+    std::array<Buffer, maximumChannels * maximumLines> lineBuffers;
+    std::array<Buffer, maximumChannels * maximumLines> modulationBuffers;
+    Buffer frequencyBuffer;
+    Buffer phaseBuffer;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -62,7 +63,11 @@ TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
         processor.processBlock (buffer, midi); // the first block may set things up
 
         const AllocationCounter counter;
-        delete new int (1); // the counter must see the allocations it is meant to catch
+        // The counter must see the allocations it is meant to catch (called
+        // through volatile pointers so that the pair is not optimised away).
+        void* (*volatile allocate) (size_t) = &std::malloc;
+        void (*volatile release) (void*) = &std::free;
+        release (allocate (16));
         ASSERT_EQ (counter.allocations(), 1);
         ASSERT_EQ (counter.frees(), 1);
         const int allocationsBefore = counter.allocations(), freesBefore = counter.frees();

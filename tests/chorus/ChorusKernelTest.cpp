@@ -1,0 +1,262 @@
+// The chorus kernel against a plain double-precision model of the signal path
+// (tests/support/ScalarChorus.h), plus the kernel's own edge cases.
+#include "chorus/ChorusDSPKernel.h"
+#include "support/ScalarChorus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Drives the kernel the way the processor does, with parameters taking effect
+// at once (no glide) so that the model needs no ramps.
+class KernelHarness
+{
+public:
+    KernelHarness (double sampleRate, int channels, const ChorusSettings& s)
+    {
+        kernel.channelCount = channels;
+        kernel.sampleRate = sampleRate;
+        kernel.setBusCounts (1, 1);
+        set (ChorusSlot::dryWet, s.dryWet);
+        set (ChorusSlot::inputGain, s.inputGainDb);
+        set (ChorusSlot::inputFilterResonance, s.resonanceDb);
+        set (ChorusSlot::inputFilterFrequency, s.frequencyHz);
+        set (ChorusSlot::inputFilterType, s.highPass ? 1.0 : 0.0);
+        set (ChorusSlot::delayTime, s.delayTimeMs);
+        set (ChorusSlot::delayLineCount, s.lines);
+        set (ChorusSlot::delayLinesOffset, s.linesOffset);
+        set (ChorusSlot::stereoWidth, s.stereoWidth);
+        set (ChorusSlot::feedback, s.feedback);
+        set (ChorusSlot::modulationRate, s.rateHz);
+        set (ChorusSlot::equalDepths, s.equalDepths ? 1.0 : 0.0);
+        set (ChorusSlot::modulationDepthLeft, s.depthLeft);
+        set (ChorusSlot::modulationDepthRight, s.depthRight);
+        kernel.prepare();
+    }
+
+    void set (int slot, double value) { kernel.setParameterValue (slot, float (value), 0); }
+
+    // In place, in host blocks of `blockSize`.
+    void process (std::vector<std::vector<float>>& audio, int blockSize)
+    {
+        const int length = int (audio[0].size());
+        for (size_t ch = 0; ch < audio.size(); ++ch)
+            kernel.inputChannels[0][ch] = kernel.outputChannels[0][ch] = audio[ch].data();
+        for (int start = 0; start < length; start += blockSize)
+            kernel.process (size_t (std::min (blockSize, length - start)), size_t (start), 0);
+    }
+
+    ChorusDSPKernel kernel;
+};
+
+std::vector<std::vector<float>> testSignal (bool noise, int channels, int length, double sampleRate)
+{
+    std::minstd_rand random (42);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    std::vector<std::vector<float>> audio (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length)));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            audio[size_t (ch)][size_t (i)] =
+                noise ? uniform (random) : float (0.5 * std::sin (2.0 * M_PI * 440.0 * i / sampleRate + ch));
+    return audio;
+}
+
+double maximumDifference (const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
+{
+    double worst = 0.0;
+    for (size_t ch = 0; ch < a.size(); ++ch)
+        for (size_t i = 0; i < a[ch].size(); ++i)
+            worst = std::max (worst, std::abs (double (a[ch][i]) - double (b[ch][i])));
+    return worst;
+}
+
+double compareWithModel (const ChorusSettings& s, double sampleRate, int blockSize, bool noise, int channels = 2,
+                         double seconds = 0.2)
+{
+    const int length = int (sampleRate * seconds);
+    auto expected = testSignal (noise, channels, length, sampleRate);
+    auto actual = expected;
+
+    ScalarChorus model (sampleRate, channels, s);
+    std::vector<float*> pointers;
+    for (auto& channel : expected)
+        pointers.push_back (channel.data());
+    model.process (pointers.data(), length);
+
+    KernelHarness harness (sampleRate, channels, s);
+    harness.process (actual, blockSize);
+    return maximumDifference (expected, actual);
+}
+
+ChorusSettings with (void (*change) (ChorusSettings&))
+{
+    ChorusSettings s;
+    change (s);
+    return s;
+}
+
+// Single-precision processing against the double model. On full-band noise
+// the delay positions (thousands of samples held in floats) and the LFO phase
+// (carried in a float from block to block, so tiny host blocks at 192 kHz
+// round it most often) dominate: measured up to 2.1e-3 at 192 kHz with
+// one-sample blocks, below 1e-3 elsewhere. Sines are far smoother: below
+// 1.2e-4 everywhere.
+constexpr double noiseTolerance = 3e-3;
+constexpr double sineTolerance = 2e-4;
+} // namespace
+
+TEST (ChorusKernel, MatchesTheScalarModelAcrossRatesAndBlockSizes)
+{
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int block : { 1, 17, 64, 100, 4096 })
+            for (bool noise : { true, false })
+            {
+                SCOPED_TRACE (std::to_string (rate) + " Hz, block " + std::to_string (block)
+                              + (noise ? ", noise" : ", sine"));
+                EXPECT_LT (compareWithModel (ChorusSettings {}, rate, block, noise, 2, block == 1 ? 0.05 : 0.2),
+                           noise ? noiseTolerance : sineTolerance);
+            }
+}
+
+TEST (ChorusKernel, MatchesTheScalarModelForEachSetting)
+{
+    struct Case
+    {
+        const char* name;
+        ChorusSettings settings;
+    };
+    const Case cases[] = {
+        { "rainbow-like", with ([] (ChorusSettings& s) {
+              s.delayTimeMs = 7.67, s.linesOffset = 0.3, s.feedback = 0.24, s.frequencyHz = 342, s.resonanceDb = -6.5;
+              s.depthLeft = s.depthRight = 59, s.rateHz = 2.29, s.stereoWidth = 0.28; }) },
+        { "one line flanger with feedback", with ([] (ChorusSettings& s) {
+              s.lines = 1, s.delayTimeMs = 4.9, s.feedback = 0.87, s.dryWet = 29, s.equalDepths = false;
+              s.depthLeft = 42.5, s.depthRight = 30, s.rateHz = 0.31, s.stereoWidth = 0.7; }) },
+        { "pure vibrato", with ([] (ChorusSettings& s) {
+              s.lines = 1, s.delayTimeMs = 20.4, s.dryWet = 100, s.stereoWidth = 0, s.rateHz = 3.15; }) },
+        { "three lines, high-pass, boosted", with ([] (ChorusSettings& s) {
+              s.lines = 3, s.highPass = true, s.frequencyHz = 1200, s.resonanceDb = 6, s.inputGainDb = 6;
+              s.dryWet = 75, s.rateHz = 7.5, s.depthLeft = 100; }) },
+        { "two lines, shelf boost, shortest delay", with ([] (ChorusSettings& s) {
+              s.lines = 2, s.resonanceDb = 12, s.frequencyHz = 2500, s.delayTimeMs = 1, s.depthLeft = 100;
+              s.inputGainDb = -30, s.dryWet = 20; }) },
+        { "longest delay, fastest rate", with ([] (ChorusSettings& s) {
+              s.delayTimeMs = 30, s.depthLeft = 100, s.rateHz = 10, s.feedback = 0.5; }) },
+        { "dry only", with ([] (ChorusSettings& s) { s.dryWet = 0; }) },
+    };
+    for (const auto& c : cases)
+        for (int channels : { 2, 1 })
+        {
+            SCOPED_TRACE (std::string (c.name) + ", " + std::to_string (channels) + " channel(s)");
+            EXPECT_LT (compareWithModel (c.settings, 48000.0, 100, true, channels), noiseTolerance);
+            EXPECT_LT (compareWithModel (c.settings, 44100.0, 17, false, channels), sineTolerance);
+        }
+}
+
+TEST (ChorusKernel, DryOnlyMixReturnsTheInputExactly)
+{
+    auto input = testSignal (true, 2, 5000, 48000.0);
+    auto output = input;
+    KernelHarness harness (48000.0, 2, with ([] (ChorusSettings& s) { s.dryWet = 0, s.inputGainDb = 12; }));
+    harness.process (output, 512);
+    EXPECT_EQ (output, input);
+}
+
+TEST (ChorusKernel, NarrowSettingsGiveMatchingChannels)
+{
+    // No width and equal depths: both channels see the same modulation. The
+    // right channel's phase goes through one more float addition, so the two
+    // agree to rounding rather than bit for bit.
+    auto audio = testSignal (true, 2, 9000, 48000.0);
+    audio[1] = audio[0];
+    KernelHarness harness (48000.0, 2, with ([] (ChorusSettings& s) { s.stereoWidth = 0, s.depthRight = 90; }));
+    harness.process (audio, 256);
+    for (size_t i = 0; i < audio[0].size(); ++i)
+        ASSERT_NEAR (audio[0][i], audio[1][i], 1e-4f) << i;
+}
+
+TEST (ChorusKernel, ZeroDepthIsAPlainDelayOfDelayTimePlusLatency)
+{
+    // 10 ms at 48 kHz is 480 samples, plus the line's 65-sample latency; one
+    // line, full wet, so the output is tanh of the delayed impulse (the delay
+    // in float lands a hair off the whole sample, hence the tolerance).
+    std::vector<std::vector<float>> audio (2, std::vector<float> (2000, 0.0f));
+    audio[0][10] = audio[1][10] = 0.5f;
+    KernelHarness harness (48000.0, 2, with ([] (ChorusSettings& s) {
+        s.lines = 1, s.delayTimeMs = 10, s.depthLeft = 0, s.dryWet = 100, s.frequencyHz = 20, s.resonanceDb = 0; }));
+    harness.process (audio, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 2000; ++i)
+            EXPECT_NEAR (audio[size_t (ch)][size_t (i)], i == 10 + 480 + 65 ? std::tanh (0.5f) : 0.0f, 1e-4f) << i;
+}
+
+TEST (ChorusKernel, UnsmoothedParametersTakeEffectOnTheNextBlock)
+{
+    KernelHarness harness (48000.0, 2, ChorusSettings {});
+    auto& kernel = harness.kernel;
+    EXPECT_EQ (kernel.getActiveLines(), 4);
+    EXPECT_TRUE (kernel.getEqualDepths());
+    EXPECT_EQ (kernel.getFilterType(), unsigned (LowShelf));
+
+    for (auto [value, lines] : { std::pair { 1.0f, 1 }, { 2.6f, 3 }, { 9.0f, 4 }, { -3.0f, 1 } })
+    {
+        kernel.applyUnsmoothedParameter (ChorusSlot::delayLineCount, value);
+        EXPECT_EQ (kernel.getActiveLines(), lines) << value;
+    }
+    kernel.applyUnsmoothedParameter (ChorusSlot::inputFilterType, 0.7f);
+    EXPECT_EQ (kernel.getFilterType(), unsigned (HighPass));
+    kernel.applyUnsmoothedParameter (ChorusSlot::equalDepths, 0.0f);
+    EXPECT_FALSE (kernel.getEqualDepths());
+}
+
+TEST (ChorusKernel, FeedbackTailDecaysAndStaysFinite)
+{
+    const double rate = 48000.0;
+    std::vector<std::vector<float>> audio (2, std::vector<float> (size_t (rate * 20), 0.0f));
+    std::minstd_rand random (5);
+    std::uniform_real_distribution<float> burst (-1.0f, 1.0f);
+    for (size_t i = 0; i < 4800; ++i)
+        audio[0][i] = audio[1][i] = burst (random);
+
+    KernelHarness harness (rate, 2, with ([] (ChorusSettings& s) { s.feedback = 0.98, s.dryWet = 100; }));
+    harness.process (audio, 512);
+
+    auto peak = [&] (double from, double to)
+    {
+        float p = 0.0f;
+        for (size_t i = size_t (from * rate); i < size_t (to * rate); ++i)
+            for (auto& channel : audio)
+            {
+                EXPECT_TRUE (std::isfinite (channel[i]));
+                p = std::max (p, std::abs (channel[i]));
+            }
+        return p;
+    };
+    const float early = peak (0.1, 1.0), late = peak (18.0, 20.0);
+    EXPECT_GT (early, 0.1f);
+    EXPECT_LT (late, early * 0.01f);
+    // Each line's contribution stays within tanh's ±1; four of them sum to at
+    // most 4 / 4^0.75 at full wet.
+    EXPECT_LE (early, 4.0f / std::pow (4.0f, 0.75f));
+}
+
+TEST (ChorusKernel, FilterFrequencyStaysBelowNyquist)
+{
+    // Above 2 / 2.1 of Nyquist the filter would fold over; it is clamped.
+    for (double rate : { 32000.0, 44100.0 })
+    {
+        auto audio = testSignal (true, 2, 4096, rate);
+        auto reference = audio;
+        KernelHarness harness (rate, 2, with ([] (ChorusSettings& s) { s.frequencyHz = 20000, s.highPass = true; }));
+        harness.process (audio, 4096);
+        ScalarChorus model (rate, 2, with ([] (ChorusSettings& s) { s.frequencyHz = 20000, s.highPass = true; }));
+        std::vector<float*> pointers { reference[0].data(), reference[1].data() };
+        model.process (pointers.data(), 4096);
+        EXPECT_LT (maximumDifference (audio, reference), noiseTolerance) << rate;
+    }
+}
