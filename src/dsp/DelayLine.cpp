@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-static_assert (DelayLine::capacity == DSPKernel::maximumBlockSize, "scratch vectors bound a kernel block");
-static_assert (DelayReader::capacity == DSPKernel::maximumBlockSize, "scratch vectors bound a kernel block");
+static_assert (DelayLine::capacity == DSPKernel::maximumBlockSize, "buffers bound a kernel block");
+static_assert (DelayReader::capacity == DSPKernel::maximumBlockSize, "buffers bound a kernel block");
 
 // ---------------------------------------------------------------------------
 
@@ -20,10 +20,8 @@ int DelayRing::lengthFor (float sampleRate, float maxDelayMs)
     return h0 + 64;
 }
 
-DelayReader::DelayReader()
-    : scratch (scratchVectors * capacity, 0.0f)
+DelayReader::DelayReader() : ramp (capacity)
 {
-    float* ramp = scratchVector (rampIndex);
     for (size_t n = 0; n < capacity; ++n)
         ramp[n] = 64.0f - static_cast<float> (n);
 }
@@ -134,77 +132,25 @@ void DelayLine::read (DelayReader& reader, const float* delaySeconds, float* out
     if (count <= 0 || ring.ringLength <= 0)
         return;
 
-    // Counts above the scratch capacity are not allowed; such a call reads
+    // Counts above the reader's capacity are not allowed; such a call reads
     // (and advances by) only the first `capacity` samples.
     count = std::min (count, static_cast<int> (DelayReader::capacity));
-    const size_t n = static_cast<size_t> (count);
     const int h = ring.ringLength;
-    const int c = reader.counter;
 
-    float* delay = reader.scratchVector (0);     // D, later d
-    float* whole = reader.scratchVector (1);     // I, later q
-    float* fraction = reader.scratchVector (2);  // f
-    float* weight = reader.scratchVector (3);    // g
-    float* position = reader.scratchVector (4);  // P, later 3d and e
-    float* y0 = reader.scratchVector (5);
-    float* y1 = reader.scratchVector (6);
-    float* y2 = reader.scratchVector (7);
-    float* y3 = reader.scratchVector (8);
-    float* temporary = reader.scratchVector (9); // wrap offsets, later 3·y1
-    const float* ramp = reader.rampVector();     // 64 − n
+    // Output sample n is the ring signal D + 65 samples before the position
+    // where input sample n of the same chunk is (or will be) written.
+    vec::RingRead setup;
+    setup.storage = ring.storage.data();
+    setup.storageLength = ring.allocatedLength;
+    setup.ringLength = h;
+    setup.counter = static_cast<float> (reader.counter);
+    setup.rate = reader.sampleRate;
+    setup.shortest = reader.minimumDelay;
+    setup.longest = static_cast<float> (h - count);
+    setup.ramp = reader.rampVector();
+    vec::ringRead (setup, delaySeconds, out, static_cast<size_t> (count));
 
-    // 1. D = delay × sample rate.
-    vec::multiplyConstant (delaySeconds, reader.sampleRate, delay, n);
-    // 2. Clamp to [64, h − count].
-    vec::clampBelow (delay, reader.minimumDelay, delay, n);
-    vec::clampAbove (delay, static_cast<float> (h - count), delay, n);
-    // 3. I = trunc(D), f = D − I, g = f · (−1/6) + 1/6.
-    vec::truncate (delay, whole, n);
-    vec::fractionalPart (delay, fraction, n);
-    vec::multiplyConstant (fraction, -1.0f / 6.0f, weight, n);
-    vec::addConstant (weight, 1.0f / 6.0f, weight, n);
-    // 4. P = −(I + ramp) + c = c + n − 64 − I; where P < 4, P += h. All values
-    //    are whole numbers, so the wrap offset h × clamp(4 − P, 0, 1) is exact.
-    vec::add (whole, ramp, position, n);
-    vec::multiplyConstant (position, -1.0f, position, n);
-    vec::addConstant (position, static_cast<float> (c), position, n);
-    vec::multiplyConstant (position, -1.0f, temporary, n);
-    vec::addConstant (temporary, 4.0f, temporary, n);
-    vec::clampAbove (temporary, 1.0f, temporary, n);
-    vec::clampBelow (temporary, 0.0f, temporary, n);
-    vec::multiplyConstant (temporary, static_cast<float> (h), temporary, n);
-    vec::add (position, temporary, position, n);
-    // 5. y0 = S(P), y1 = S(P − 1), y2 = S(P − 2), y3 = S(P − 3): whole
-    //    positions, so the lookup is a clamped fetch.
-    const float* storage = ring.storage.data();
-    const size_t size = static_cast<size_t> (ring.allocatedLength);
-    lookupLinear (position, storage, size, y0, n);
-    vec::addConstant (position, -1.0f, position, n);
-    lookupLinear (position, storage, size, y1, n);
-    vec::addConstant (position, -1.0f, position, n);
-    lookupLinear (position, storage, size, y2, n);
-    vec::addConstant (position, -1.0f, position, n);
-    lookupLinear (position, storage, size, y3, n);
-    // 6. Lagrange through (0, y0) … (3, y3) at 1 + f, in this order.
-    float* d = delay;
-    float* q = whole;
-    float* e = position;
-    vec::subtract (y1, y2, d, n);               // d = y2 − y1
-    vec::subtract (y0, y3, q, n);               // y3 − y0
-    vec::multiplyConstant (d, 3.0f, e, n);      // 3·d
-    vec::subtract (e, q, q, n);                 // q = (y3 − y0) − 3·d
-    vec::multiply (q, fraction, q, n);          // q = q·f
-    vec::multiplyConstant (y0, 2.0f, e, n);     // 2·y0
-    vec::add (e, y3, e, n);                     // 2·y0 + y3
-    vec::multiplyConstant (y1, 3.0f, temporary, n);
-    vec::subtract (temporary, e, e, n);         // e = 2·y0 + y3 − 3·y1
-    vec::add (q, e, q, n);                      // q + e
-    vec::multiply (q, weight, q, n);            // q = (q + e)·g
-    vec::subtract (q, d, q, n);                 // q = d − q
-    vec::multiply (q, fraction, q, n);          // q·f
-    vec::add (q, y1, out, n);                   // out = q·f + y1
-    // 7. Advance the read-side image of the write index.
-    reader.counter = static_cast<int> ((static_cast<long long> (c) + count) % h);
+    reader.counter = static_cast<int> ((static_cast<long long> (reader.counter) + count) % h);
 }
 
 // ---------------------------------------------------------------------------
@@ -215,7 +161,7 @@ void DelayLine::process (float* samples, size_t count, size_t channel, const Del
     if (channel >= rings.size() || channel >= readers.size())
         return;
 
-    // Calls longer than the scratch vectors (not allowed by the contract) are
+    // Calls longer than the work buffers (not allowed by the contract) are
     // split; per-sample buffers move along with the samples.
     DelayLineParameters chunk = parameters;
     while (count > capacity)

@@ -49,23 +49,18 @@ struct DelayRing
     bool allocated = false;
 };
 
-// One channel's reader: scratch vectors and the read-side position.
+// One channel's reader: its ramp and the read-side position.
 class DelayReader
 {
 public:
     static constexpr size_t capacity = 4096;
-    static constexpr size_t scratchVectors = 11;
 
-    // All scratch zeroed, rampVector filled with 64 − n.
+    // rampVector filled with 64 − n.
     DelayReader();
 
-    // Scratch vector k (0 … 10) of `capacity` floats; vector 10 is rampVector.
-    float* scratchVector (size_t k) { return scratch.data() + k * capacity; }
-    const float* rampVector() const { return scratch.data() + rampIndex * capacity; }
+    const float* rampVector() const { return ramp.data(); }
 
-    static constexpr size_t rampIndex = scratchVectors - 1;
-
-    std::vector<float> scratch; // scratchVectors × capacity floats
+    std::vector<float> ramp; // capacity floats
     int counter = 4;            // read-side image of the write index, 0 … ringLength − 1
     int interpolation = 2;      // 2 = 4-point Lagrange, the only kind
     float sampleRate = 44100.0f;

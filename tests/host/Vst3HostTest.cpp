@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -155,4 +156,131 @@ TEST (Vst3Host, ProcessesBlocksOfAnyLength)
         }
         plugin->releaseResources();
     }
+}
+
+namespace
+{
+struct HostedRun
+{
+    explicit HostedRun (double rate = 48000.0, int block = 256) : plugin (loadPlugin (rate, block)), blockSize (block)
+    {
+        if (plugin != nullptr)
+            plugin->prepareToPlay (rate, block);
+    }
+
+    juce::AudioProcessorParameter* parameter (const juce::String& id)
+    {
+        for (auto* p : chorusParameters (*plugin))
+            if (p->getName (100) == id)
+                return p;
+        return nullptr;
+    }
+
+    // Sets a parameter by its plain value, as an automation lane would.
+    void set (const juce::String& id, const juce::String& text)
+    {
+        auto* p = parameter (id);
+        p->setValueNotifyingHost (p->getValueForText (text));
+    }
+
+    // Processes `input` in host blocks and returns the output.
+    juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input,
+                                      const std::function<void (int block)>& beforeBlock = {})
+    {
+        juce::AudioBuffer<float> output (input);
+        juce::MidiBuffer midi;
+        for (int start = 0, block = 0; start < input.getNumSamples(); start += blockSize, ++block)
+        {
+            if (beforeBlock)
+                beforeBlock (block);
+            const int count = juce::jmin (blockSize, input.getNumSamples() - start);
+            juce::AudioBuffer<float> slice (output.getArrayOfWritePointers(), output.getNumChannels(), start, count);
+            plugin->processBlock (slice, midi);
+        }
+        return output;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    const int blockSize;
+};
+
+juce::AudioBuffer<float> sine (int length, double rate = 48000.0)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (ch, i, float (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate)));
+    return buffer;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+{
+    float worst = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = from; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return worst;
+}
+
+float largestStep (const juce::AudioBuffer<float>& a, int from, int to)
+{
+    float worst = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = juce::jmax (1, from); i < to; ++i)
+            worst = std::max (worst, std::abs (a.getSample (ch, i) - a.getSample (ch, i - 1)));
+    return worst;
+}
+} // namespace
+
+TEST (Vst3Host, DryOnlyPassesTheInputUntouched)
+{
+    HostedRun run;
+    ASSERT_NE (run.plugin, nullptr);
+    run.set ("DryWet", "0");
+    run.process (sine (4800)); // let the mix glide to dry only
+    const auto input = sine (24000);
+    EXPECT_EQ (largestDifference (run.process (input), input), 0.0f);
+}
+
+TEST (Vst3Host, DefaultSoundIsAChorus)
+{
+    HostedRun run;
+    ASSERT_NE (run.plugin, nullptr);
+    const auto input = sine (48000);
+    const auto output = run.process (input);
+    EXPECT_GT (output.getRMSLevel (0, 0, 48000), 0.1f);
+    EXPECT_GT (largestDifference (output, input, 4800), 0.05f);
+    // The two channels are modulated differently (full stereo width).
+    float channelDifference = 0.0f;
+    for (int i = 4800; i < 48000; ++i)
+        channelDifference = std::max (channelDifference, std::abs (output.getSample (0, i) - output.getSample (1, i)));
+    EXPECT_GT (channelDifference, 0.01f);
+}
+
+TEST (Vst3Host, AutomationGlidesWithoutClicks)
+{
+    // Every smoothed parameter jumps across its range in one automation step;
+    // the glide spreads each change over just under 20 ms, so no output step
+    // may be much larger than those of the steady sound around it.
+    HostedRun run (48000.0, 128);
+    ASSERT_NE (run.plugin, nullptr);
+    run.set ("DryWet", "0");
+    const auto input = sine (48000);
+    const auto output = run.process (input,
+                                     [&] (int block)
+                                     {
+                                         if (block == 100)
+                                         {
+                                             run.set ("DryWet", "100");
+                                             run.set ("InputGain", "12");
+                                             run.set ("DelayTime", "30");
+                                             run.set ("InputFilterFrequency", "5000");
+                                             run.set ("ModulationDepthLeft", "100");
+                                         }
+                                     });
+    const int change = 100 * 128;
+    const float steadyDry = largestStep (output, change - 4000, change);
+    const float during = largestStep (output, change, change + 2000);
+    const float steadyWet = largestStep (output, change + 4000, 48000);
+    EXPECT_LT (during, 1.5f * std::max (steadyDry, steadyWet)) << steadyDry << " " << steadyWet;
 }

@@ -144,6 +144,11 @@ void power (const float* base, const float* exponent, float* out, size_t count) 
 void fractionalPart (const float* in, float* out, size_t count) { kernels().fractionalPart (in, out, count); }
 void truncate (const float* in, float* out, size_t count) { kernels().truncate (in, out, count); }
 
+void ringRead (const RingRead& ring, const float* delaySeconds, float* out, size_t count)
+{
+    kernels().ringRead (ring, delaySeconds, out, count);
+}
+
 // Transposed direct form II: the delay line is {s1, s2} with
 //   y = b0 x + s1,  s1' = b1 x - a1 y + s2,  s2' = b2 x - a2 y.
 struct BiquadSection

@@ -65,6 +65,29 @@ void power (const float* base, const float* exponent, float* out, size_t count);
 void fractionalPart (const float* in, float* out, size_t count);
 void truncate (const float* in, float* out, size_t count);
 
+// Fractional-delay fetch from a ring buffer with 4-point Lagrange
+// interpolation. For each output sample i, in single precision:
+//   D = delaySeconds[i] × rate, clamped to [shortest, longest];
+//   I = trunc (D); f = D − I; g = f × (−1/6) + 1/6;
+//   P = −(I + ramp[i]) + counter, plus ringLength where P < 4;
+//   y0 … y3 = storage[P], storage[P − 1], storage[P − 2], storage[P − 3]
+//   (P − 3 clamped to [0, storageLength − 4], so all four lie in the storage);
+//   d = y2 − y1; q = ((y3 − y0) − 3d) × f; e = (2 y0 + y3) − 3 y1;
+//   out[i] = (d − (q + e) × g) × f + y1,
+// the polynomial through (0, y0) … (3, y3) evaluated at 1 + f.
+struct RingRead
+{
+    const float* storage = nullptr;
+    int storageLength = 0;
+    int ringLength = 0;
+    float counter = 0.0f;
+    float rate = 0.0f;
+    float shortest = 0.0f;
+    float longest = 0.0f;
+    const float* ramp = nullptr;
+};
+void ringRead (const RingRead& ring, const float* delaySeconds, float* out, size_t count);
+
 // One second-order IIR section:
 //   y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]
 // kept in caller-provided memory so that it can live in memory from `allocate`.

@@ -11,10 +11,14 @@
 // reason the tails of the transcendental operations reuse the batch code
 // rather than calling scalar <cmath> functions.
 
+#include "dsp/vector/VectorOps.h"
+
 #include <xsimd/xsimd.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace vec::detail
 {
@@ -49,6 +53,8 @@ struct KernelTable
 
     void (*fractionalPart) (const float* in, float* out, size_t count);
     void (*truncate) (const float* in, float* out, size_t count);
+
+    void (*ringRead) (const RingRead& ring, const float* delaySeconds, float* out, size_t count);
 };
 
 // Defined in VectorOpsSse2.cpp and VectorOpsAvx2.cpp; both are constant-
@@ -286,6 +292,104 @@ struct VectorKernels
         mapPadded (in, out, count, [] (Batch x) { return xsimd::trunc (x); });
     }
 
+    // The arithmetic of one lane of ringRead; T is a float batch or a float.
+    template <class T>
+    static T lagrange (T y0, T y1, T y2, T y3, T f, T g) noexcept
+    {
+        const T d = y2 - y1;
+        T q = (y3 - y0) - T (3.0f) * d;
+        q = q * f;
+        const T e = (T (2.0f) * y0 + y3) - T (3.0f) * y1;
+        q = (q + e) * g;
+        q = d - q;
+        return q * f + y1;
+    }
+
+    // Loads the four neighbouring taps of every lane (starting at each lane's
+    // oldest tap, P − 3) with one 4-float load per lane and a transpose: far
+    // cheaper than four gathers.
+    static void loadTaps (const float* base, const int32_t* oldest, Batch& y0, Batch& y1, Batch& y2, Batch& y3) noexcept
+    {
+#if defined(__AVX2__)
+        if constexpr (std::is_same_v<Arch, xsimd::avx2>)
+        {
+            __m256 rows[4];
+            for (int k = 0; k < 4; ++k)
+                rows[k] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (base + oldest[k])),
+                                                _mm_loadu_ps (base + oldest[k + 4]), 1);
+            const __m256 t0 = _mm256_unpacklo_ps (rows[0], rows[1]), t1 = _mm256_unpackhi_ps (rows[0], rows[1]);
+            const __m256 t2 = _mm256_unpacklo_ps (rows[2], rows[3]), t3 = _mm256_unpackhi_ps (rows[2], rows[3]);
+            y3 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+            y2 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+            y1 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+            y0 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+            return;
+        }
+#endif
+        if constexpr (std::is_same_v<Arch, xsimd::sse2>)
+        {
+            __m128 r0 = _mm_loadu_ps (base + oldest[0]), r1 = _mm_loadu_ps (base + oldest[1]);
+            __m128 r2 = _mm_loadu_ps (base + oldest[2]), r3 = _mm_loadu_ps (base + oldest[3]);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            y3 = r0, y2 = r1, y1 = r2, y0 = r3;
+        }
+        else
+        {
+            alignas (alignment) float taps[4][width];
+            for (size_t j = 0; j < width; ++j)
+                for (int k = 0; k < 4; ++k)
+                    taps[k][j] = base[oldest[j] + 3 - k];
+            y0 = Batch::load_aligned (taps[0]), y1 = Batch::load_aligned (taps[1]);
+            y2 = Batch::load_aligned (taps[2]), y3 = Batch::load_aligned (taps[3]);
+        }
+    }
+
+    static void ringRead (const RingRead& r, const float* delaySeconds, float* out, size_t count) noexcept
+    {
+        using Index = xsimd::batch<int32_t, Arch>;
+        const Batch rate (r.rate), shortest (r.shortest), longest (r.longest), counter (r.counter);
+        const Batch ringSize (static_cast<float> (r.ringLength)), four (4.0f), zero (0.0f);
+        const Batch minusSixth (-1.0f / 6.0f), sixth (1.0f / 6.0f);
+        const Index first (0), lastOldest (r.storageLength - 4), three (3);
+
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+        {
+            Batch delay = load (delaySeconds + i) * rate;
+            delay = xsimd::select (delay < shortest, shortest, delay);
+            delay = xsimd::select (delay > longest, longest, delay);
+            const Batch whole = xsimd::to_float (xsimd::to_int (delay));
+            const Batch f = delay - whole;
+            const Batch g = f * minusSixth + sixth;
+
+            Batch position = -(whole + load (r.ramp + i)) + counter;
+            position = position + xsimd::select (position < four, ringSize, zero);
+            // The four taps of each lane are neighbours: P, P − 1, P − 2, P − 3.
+            alignas (alignment) int32_t oldest[width];
+            xsimd::clip (xsimd::to_int (position) - three, first, lastOldest).store_aligned (oldest);
+            Batch y0, y1, y2, y3;
+            loadTaps (r.storage, oldest, y0, y1, y2, y3);
+            lagrange (y0, y1, y2, y3, f, g).store_unaligned (out + i);
+        }
+
+        // Clamped like the batches: the four taps always lie inside the storage.
+        auto oldestTap = [&r] (int p) { return p - 3 < 0 ? 0 : (p - 3 > r.storageLength - 4 ? r.storageLength - 4 : p - 3); };
+        for (; i < count; ++i)
+        {
+            float delay = delaySeconds[i] * r.rate;
+            delay = delay < r.shortest ? r.shortest : delay;
+            delay = delay > r.longest ? r.longest : delay;
+            const float whole = static_cast<float> (static_cast<int> (delay));
+            const float f = delay - whole;
+            const float g = f * (-1.0f / 6.0f) + 1.0f / 6.0f;
+            float position = -(whole + r.ramp[i]) + r.counter;
+            if (position < 4.0f)
+                position += static_cast<float> (r.ringLength);
+            const float* taps = r.storage + oldestTap (static_cast<int> (position));
+            out[i] = lagrange (taps[3], taps[2], taps[1], taps[0], f, g);
+        }
+    }
+
     static constexpr KernelTable table() noexcept
     {
         return { &set,
@@ -309,7 +413,8 @@ struct VectorKernels
                  &tanh,
                  &power,
                  &fractionalPart,
-                 &truncate };
+                 &truncate,
+                 &ringRead };
     }
 };
 } // namespace vec::detail

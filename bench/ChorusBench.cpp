@@ -1,0 +1,226 @@
+// Cost of the chorus kernel per sample frame and its realtime factor at 48 kHz
+// stereo, next to two peers doing the same job on the same input: JUCE's own
+// chorus (juce::dsp::Chorus) and a plain per-sample implementation of our
+// signal path. A closing table prints the ratios.
+#include "chorus/ChorusDSPKernel.h"
+#include "chorus/ChorusProcessor.h"
+#include "support/ScalarChorus.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int channels = 2;
+constexpr int framesPerIteration = 48000; // one second of audio
+
+std::vector<std::vector<float>> noise (int length)
+{
+    std::minstd_rand random (1);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    std::vector<std::vector<float>> audio (channels, std::vector<float> (static_cast<size_t> (length)));
+    for (auto& channel : audio)
+        for (auto& sample : channel)
+            sample = uniform (random);
+    return audio;
+}
+
+void reportRates (benchmark::State& state, double voices)
+{
+    const double frames = framesPerIteration;
+    state.counters["realtime"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ns/frame"] = benchmark::Counter (frames / 1e9, benchmark::Counter::kIsIterationInvariantRate
+                                                                      | benchmark::Counter::kInvert);
+    state.counters["ns/voice-frame"] = benchmark::Counter (frames * voices / 1e9, benchmark::Counter::kIsIterationInvariantRate
+                                                                                    | benchmark::Counter::kInvert);
+}
+
+struct KernelSetup
+{
+    explicit KernelSetup (int lines, float feedback = 0.0f)
+    {
+        kernel.channelCount = channels;
+        kernel.sampleRate = sampleRate;
+        kernel.rampSamples = 959;
+        kernel.setBusCounts (1, 1);
+        kernel.setParameterValue (ChorusSlot::delayLineCount, float (lines), 0);
+        kernel.setParameterValue (ChorusSlot::feedback, feedback, 0);
+        kernel.prepare();
+    }
+
+    void run (float* const* audio, int length, int blockSize)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            kernel.inputChannels[0][size_t (ch)] = kernel.outputChannels[0][size_t (ch)] = audio[ch];
+        for (int start = 0; start < length; start += blockSize)
+            kernel.process (size_t (std::min (blockSize, length - start)), size_t (start), 0);
+    }
+
+    ChorusDSPKernel kernel;
+};
+
+void Kernel (benchmark::State& state)
+{
+    const int lines = int (state.range (0)), blockSize = int (state.range (1));
+    KernelSetup setup (lines);
+    const auto input = noise (framesPerIteration);
+    auto audio = input;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        audio = input;
+        state.ResumeTiming();
+        float* pointers[] = { audio[0].data(), audio[1].data() };
+        setup.run (pointers, framesPerIteration, blockSize);
+        benchmark::DoNotOptimize (audio[0].data());
+    }
+    reportRates (state, lines * channels);
+}
+
+// A burst, then silence decaying through feedback 0.98: the tail falls into
+// subnormal numbers unless the processor flushes them. The kernel alone keeps
+// the FPU as it finds it; the processor sets flush-to-zero for its blocks.
+void FeedbackTail (benchmark::State& state)
+{
+    const bool throughProcessor = state.range (0) != 0;
+    constexpr int blockSize = 128;
+
+    ChorusProcessor processor;
+    auto& parameters = processor.getParameters();
+    for (auto [id, value] : { std::pair { "Feedback", 0.98f }, { "DryWet", 100.0f } })
+        parameters.getParameter (id)->setValueNotifyingHost (parameters.getParameter (id)->convertTo0to1 (value));
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    KernelSetup bare (4, 0.98f);
+    bare.kernel.setParameterValue (ChorusSlot::dryWet, 100.0f, 0);
+
+    const auto burst = noise (4800);
+    juce::AudioBuffer<float> buffer (channels, 4800);
+    juce::MidiBuffer midi;
+    auto render = [&] (int length, bool withBurst)
+    {
+        buffer.setSize (channels, length, false, false, true);
+        buffer.clear();
+        if (withBurst)
+            for (int ch = 0; ch < channels; ++ch)
+                buffer.copyFrom (ch, 0, burst[size_t (ch)].data(), length);
+        if (throughProcessor)
+            processor.processBlock (buffer, midi);
+        else
+            bare.run (buffer.getArrayOfWritePointers(), length, blockSize);
+    };
+
+    // Let the burst ring down for 60 s so that the lines hold only the tail.
+    render (4800, true);
+    for (int i = 0; i < int (60 * sampleRate) / blockSize; ++i)
+        render (blockSize, false);
+
+    for (auto _ : state)
+        for (int i = 0; i < framesPerIteration / blockSize; ++i)
+            render (blockSize, false);
+    reportRates (state, 4 * channels);
+}
+
+void JuceChorus (benchmark::State& state)
+{
+    const int blockSize = int (state.range (0));
+    juce::dsp::Chorus<float> chorus;
+    chorus.prepare ({ sampleRate, juce::uint32 (blockSize), juce::uint32 (channels) });
+    chorus.setRate (1.0f);
+    chorus.setDepth (0.3f);
+    chorus.setCentreDelay (15.0f);
+    chorus.setFeedback (0.0f);
+    chorus.setMix (0.5f);
+
+    const auto input = noise (framesPerIteration);
+    juce::AudioBuffer<float> audio (channels, framesPerIteration);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int ch = 0; ch < channels; ++ch)
+            audio.copyFrom (ch, 0, input[size_t (ch)].data(), framesPerIteration);
+        state.ResumeTiming();
+        for (int start = 0; start < framesPerIteration; start += blockSize)
+        {
+            juce::dsp::AudioBlock<float> block (audio.getArrayOfWritePointers(), channels, size_t (start),
+                                                size_t (std::min (blockSize, framesPerIteration - start)));
+            chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
+    }
+    reportRates (state, channels); // one modulated voice per channel
+}
+
+void ScalarReference (benchmark::State& state)
+{
+    ScalarChorus chorus (sampleRate, channels, ChorusSettings {});
+    const auto input = noise (framesPerIteration);
+    auto audio = input;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        audio = input;
+        state.ResumeTiming();
+        float* pointers[] = { audio[0].data(), audio[1].data() };
+        chorus.process (pointers, framesPerIteration);
+        benchmark::DoNotOptimize (audio[0].data());
+    }
+    reportRates (state, 4 * channels);
+}
+
+BENCHMARK (Kernel)->ArgsProduct ({ { 1, 2, 3, 4 }, { 32, 128, 512, 4096 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (FeedbackTail)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (JuceChorus)->Arg (128)->Unit (benchmark::kMillisecond);
+BENCHMARK (ScalarReference)->Unit (benchmark::kMillisecond);
+
+// Prints the usual table, then the ratios the targets are stated in.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                nsPerVoiceFrame[run.benchmark_name()] = run.counters.at ("ns/voice-frame");
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto get = [this] (const char* name) { return nsPerVoiceFrame.count (name) ? double (nsPerVoiceFrame[name]) : 0.0; };
+        const double ours = get ("Kernel/4/128"), juceVoice = get ("JuceChorus/128"), scalar = get ("ScalarReference");
+        const double tailBare = get ("FeedbackTail/0"), tailProcessor = get ("FeedbackTail/1");
+        if (ours <= 0.0)
+            return;
+        std::printf ("\nRatios (4 lines, stereo, 48 kHz, 128-sample blocks; per delay-line voice):\n");
+        if (juceVoice > 0.0)
+            std::printf ("  juce::dsp::Chorus per voice / kernel per voice:  %.2fx  (target > 1)\n", juceVoice / ours);
+        if (scalar > 0.0)
+            std::printf ("  scalar per-sample model / kernel:                %.2fx\n", scalar / ours);
+        if (tailBare > 0.0 && tailProcessor > 0.0)
+            std::printf ("  feedback tail, kernel alone / through processor: %.2fx\n", tailBare / tailProcessor);
+        std::printf ("  realtime factor of the kernel:                   %.0fx  (target >= 500)\n",
+                     1e9 / (ours * 8 * sampleRate));
+    }
+
+private:
+    std::map<std::string, double> nsPerVoiceFrame;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,172 @@
+// The offline renderer, run as a user runs it: as a separate program.
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Result
+{
+    int status;
+    juce::String output;
+};
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder.createDirectory(); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    Result run (juce::StringArray args)
+    {
+        args.insert (0, VELMOR_RENDER_TOOL);
+        juce::ChildProcess process;
+        EXPECT_TRUE (process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        const auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        return { int (process.getExitCode()), output };
+    }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    // A file of `channels` channels of noise-like content, 32-bit float WAV.
+    juce::File writeInput (const juce::String& name, int channels, int length, double rate = 44100.0)
+    {
+        const auto target = file (name);
+        target.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (target.createOutputStream().release(), rate, juce::uint32 (channels), 32, {}, 0));
+        juce::AudioBuffer<float> buffer (channels, length);
+        juce::Random random (3);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+        writer->writeFromAudioSampleBuffer (buffer, 0, length);
+        return target;
+    }
+
+    static juce::AudioBuffer<float> read (const juce::File& f, int* bits = nullptr)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+        if (reader == nullptr)
+            return {};
+        if (bits != nullptr)
+            *bits = int (reader->bitsPerSample);
+        juce::AudioBuffer<float> buffer (int (reader->numChannels), int (reader->lengthInSamples));
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        return buffer;
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("velmor-render", "", false);
+};
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return worst;
+}
+} // namespace
+
+TEST_F (RenderTool, RendersTheDemoThroughTheDefaultSound)
+{
+    ASSERT_EQ (run ({ "--make-demo", file ("demo.wav").getFullPathName() }).status, 0);
+    const auto result = run ({ file ("demo.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (result.status, 0) << result.output;
+
+    int bits = 0;
+    const auto input = read (file ("demo.wav"));
+    const auto output = read (file ("out.wav"), &bits);
+    EXPECT_EQ (bits, 24);
+    ASSERT_EQ (output.getNumChannels(), 2);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    EXPECT_GT (largestDifference (input, output), 0.05f);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 2);
+}
+
+TEST_F (RenderTool, DryOnlyReturnsTheInputInMonoAndStereo)
+{
+    for (int channels : { 1, 2 })
+    {
+        const auto input = writeInput ("in.wav", channels, 30000);
+        const auto result = run ({ input.getFullPathName(), file ("dry.wav").getFullPathName(), "--set", "DryWet=0",
+                                   "--bits", "32f", "--block", "1000" });
+        ASSERT_EQ (result.status, 0) << result.output;
+        const auto output = read (file ("dry.wav"));
+        EXPECT_EQ (output.getNumChannels(), channels);
+        EXPECT_EQ (largestDifference (read (input), output), 0.0f);
+    }
+}
+
+TEST_F (RenderTool, SettingsUnitsAndBlockSizes)
+{
+    ASSERT_EQ (run ({ "--make-demo", file ("demo.wav").getFullPathName() }).status, 0);
+    const auto input = file ("demo.wav");
+    const auto a = run ({ input.getFullPathName(), file ("a.wav").getFullPathName(), "--set", "DelayTime=0.02s",
+                          "--set", "DelayLineCount=2", "--bits", "32f", "--block", "64" });
+    const auto b = run ({ input.getFullPathName(), file ("b.flac").getFullPathName(), "--set", "DelayTime=20ms",
+                          "--set", "DelayLineCount=2", "--bits", "24", "--block", "10000" });
+    ASSERT_EQ (a.status, 0) << a.output;
+    ASSERT_EQ (b.status, 0) << b.output;
+    // The same sound whatever the block size and file format. The LFO phase is
+    // carried from block to block in single precision, so block sizes round it
+    // differently: a few thousandths over four seconds of this material.
+    EXPECT_LT (largestDifference (read (file ("a.wav")), read (file ("b.flac"))), 3e-3f);
+}
+
+TEST_F (RenderTool, BadInputFailsClearlyAndLeavesNoFileBehind)
+{
+    const auto existing = file ("keep.wav");
+    existing.replaceWithText ("previous render");
+    const auto stereo = writeInput ("in.wav", 2, 1000);
+    file ("garbage.wav").replaceWithText ("not audio at all");
+    writeInput ("surround.wav", 3, 1000);
+
+    struct Case
+    {
+        juce::StringArray args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { file ("missing.wav").getFullPathName(), existing.getFullPathName() }, 1, "cannot find" },
+        { { file ("garbage.wav").getFullPathName(), existing.getFullPathName() }, 1, "cannot read" },
+        { { file ("surround.wav").getFullPathName(), existing.getFullPathName() }, 1, "unsupported channel count 3" },
+        { { stereo.getFullPathName(), existing.getFullPathName(), "--set", "Depth=3" }, 2, "valid ids: InputGain" },
+        { { stereo.getFullPathName(), existing.getFullPathName(), "--set", "DelayTime=abc" }, 2, "not a number" },
+        { { stereo.getFullPathName(), existing.getFullPathName(), "--bits", "12" }, 2, "--bits takes" },
+        { { stereo.getFullPathName(), existing.getFullPathName(), "--block", "0" }, 2, "--block takes" },
+        { { stereo.getFullPathName(), file ("out.mp3").getFullPathName() }, 1, "cannot write '.mp3'" },
+        { { stereo.getFullPathName(), file ("out.flac").getFullPathName(), "--bits", "32f" }, 1, "cannot hold 32f" },
+        { { stereo.getFullPathName(), file ("no/such/folder/out.wav").getFullPathName() }, 1, "does not exist" },
+        { { stereo.getFullPathName() }, 2, "expected an input and an output" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = run (c.args);
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        EXPECT_EQ (result.status, c.status) << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
+    }
+    EXPECT_EQ (existing.loadFileAsString(), "previous render");
+    EXPECT_FALSE (file ("out.mp3").exists());
+    EXPECT_FALSE (file ("out.flac").exists());
+    // Nothing else was left in the folder, hidden temporary files included.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 4);
+}
+
+TEST_F (RenderTool, OutOfRangeValuesAreClampedWithAWarning)
+{
+    const auto input = writeInput ("in.wav", 2, 1000);
+    const auto result = run ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--set", "Feedback=3" });
+    EXPECT_EQ (result.status, 0);
+    EXPECT_TRUE (result.output.contains ("warning: Feedback=3 is outside")) << result.output;
+    EXPECT_TRUE (file ("out.wav").existsAsFile());
+}
