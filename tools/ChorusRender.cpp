@@ -13,6 +13,7 @@ namespace
 {
 const char* const usage = R"(usage: velmor-chorus-render IN OUT [options]
        velmor-chorus-render --make-demo OUT
+       velmor-chorus-render --list-presets
 
 Runs VELMOR Chorus over the audio file IN (WAV, AIFF or FLAC; mono or stereo;
 any sample rate) and writes the result to OUT, whose extension (.wav, .aif,
@@ -20,6 +21,8 @@ any sample rate) and writes the result to OUT, whose extension (.wav, .aif,
 only replaces an existing file once rendering has succeeded.
 
 options:
+  --preset NAME    start from this factory or user preset (any case; see
+                   --list-presets); --set then changes single parameters
   --set Id=value   set a parameter before rendering (repeatable); values are
                    plain values in the parameter's unit, e.g. DelayTime=20,
                    ModulationRate=0.5, InputFilterType=1; out-of-range values
@@ -29,6 +32,7 @@ options:
                    float needs WAV)
   --tail SECONDS   render this much extra time after the input ends (default 0)
   --make-demo OUT  write a 4-second stereo test signal to OUT and exit
+  --list-presets   list the presets --preset accepts and exit
   --help           show this text
 
 exit status: 0 on success, 1 when rendering failed, 2 on a usage error
@@ -48,6 +52,7 @@ struct Failure
 struct Options
 {
     juce::File input, output;
+    juce::String preset;
     juce::StringPairArray settings;
     juce::StringArray settingOrder;
     int blockSize = 512;
@@ -70,7 +75,11 @@ Options parseArguments (const juce::StringArray& args)
             return args[++i];
         };
 
-        if (arg == "--set")
+        if (arg == "--preset")
+        {
+            options.preset = value();
+        }
+        else if (arg == "--set")
         {
             const auto setting = value();
             if (! setting.containsChar ('='))
@@ -244,6 +253,8 @@ void render (const Options& options)
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
     processor.setBusesLayout (layout);
+    if (options.preset.isNotEmpty() && ! processor.getPresetManager().selectPresetByName (options.preset, true))
+        fail ("unknown preset '" + options.preset + "' (see --list-presets)", 2);
     applySettings (processor, options);
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor.prepareToPlay (sampleRate, options.blockSize);
@@ -273,6 +284,14 @@ void render (const Options& options)
                     }
                     return true;
                 });
+}
+
+void listPresets()
+{
+    ChorusProcessor processor;
+    for (const auto* preset : processor.getPresetManager().filteredPresets())
+        std::cout << preset->name << (preset->category != nullptr ? "  (" + preset->category->name + ")" : juce::String())
+                  << "\n";
 }
 
 // A short stereo signal with chords and a sweep, to hear what the chorus does.
@@ -319,6 +338,11 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     try
     {
+        if (args[0] == "--list-presets")
+        {
+            listPresets();
+            return 0;
+        }
         if (args[0] == "--make-demo")
         {
             if (args.size() != 2)

@@ -1,12 +1,16 @@
 #include "chorus/ChorusProcessor.h"
 
 #include "chorus/ChorusDSPKernel.h"
+#include "presets/PresetParser.h"
+
+#include <VelmorResources.h>
 
 namespace
 {
 PresetManager* createPresetManager()
 {
-    return new PresetManager ("chprs", nullptr, 0, "Rainbow");
+    return new PresetManager ("chprs", VelmorResources::FactoryPresets_zip, VelmorResources::FactoryPresets_zipSize,
+                              "Rainbow", new PresetParser(), JucePlugin_Name);
 }
 } // namespace
 

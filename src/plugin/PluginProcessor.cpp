@@ -41,6 +41,10 @@ PluginProcessor::PluginProcessor (DSPKernel* dspKernel, juce::String product, Pr
 
     presetManager->setUp (this, kernel.get(), parameters.copyState());
     settingsFile = openSettingsFile (getName());
+
+    // The first sort of the preset list and the favourites from the settings
+    // file, here on the message thread rather than in the first audio block.
+    presetManager->completeStartUp();
 }
 
 PluginProcessor::~PluginProcessor()

@@ -1,30 +1,81 @@
 #pragma once
 
+#include "presets/PresetEntries.h"
 #include "presets/PresetManagerDelegate.h"
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
 
 class DSPKernel;
+class PresetParser;
 
-// Owns the presets of one plug-in instance and tracks whether the current
-// parameters still match the preset last loaded.
+// Owns every preset and category of one plug-in instance: the factory
+// presets carried in a ZIP archive, the user's preset files, the default
+// preset and the favourites. Loads presets into the processor through its
+// delegate, saves and deletes user presets, and filters the list for the
+// browser. Browser and header calls run on the message thread; the host's
+// state calls may come from another thread, so the list and the current
+// preset are guarded by a lock (never taken on the audio thread).
 class PresetManager
 {
 public:
-    PresetManager (juce::String extension, const void* archive, int archiveBytes, juce::String defaultPreset);
+    // `productName` names the folder of this product's presets under the
+    // user's documents ("VELMOR/<productName>/Presets").
+    PresetManager (juce::String fileExtension, const void* archiveData, int archiveSize, juce::String defaultPresetName,
+                   PresetParser* parser, juce::String productName);
     virtual ~PresetManager();
 
-    // Called once by the processor's constructor with the initial state.
-    void setUp (PresetManagerDelegate* processor, DSPKernel* kernel, const juce::ValueTree& initialState);
+    PresetManager (const PresetManager&) = delete;
+    PresetManager& operator= (const PresetManager&) = delete;
 
-    // Name of the preset whose values were last applied or selected; empty when none.
-    juce::String lastLoadedPresetName() const { return {}; }
-    // Makes the preset of that name (in any case) current, applying it when `load` is set.
-    virtual bool selectPresetByName (const juce::String& name, bool load);
-    // Hands the favourites text to the settings file through the delegate.
+    // Once, from the processor's constructor: lists the factory and user
+    // presets, creates the default preset and applies the default preset name.
+    void setUp (PresetManagerDelegate* processor, DSPKernel* kernel, const juce::ValueTree& initialState);
+    // Once the processor's settings file is open: the first sort of the
+    // list and the favourites from the settings file.
+    void completeStartUp();
+
+    virtual bool loadPreset (Preset* preset);
+    // Makes the preset of that name (any case) current and last loaded,
+    // applying it when `load` is set. Returns whether one was found.
+    bool selectPresetByName (const juce::String& name, bool load);
+
+    // The presets that pass the browser's category, tag and search filters.
+    std::vector<Preset*> filteredPresets() const;
+
+    // Saves the current parameters as a user preset. Refuses (returns false)
+    // names that could leave the preset folder or that the file system
+    // cannot hold; see isValidPresetName.
+    bool savePreset (const juce::String& name, const juce::StringArray& tags);
+    bool deletePreset (Preset* preset);
+    void rescanUserPresets();
+
     void saveFavourites();
-    // Marks the presets named in a favourites text.
     void applyFavourites (const juce::String& text);
+
+    // A plain file name: no path separators, drive letters, wildcards,
+    // control characters, reserved device names or leading/trailing blanks
+    // and dots.
+    static bool isValidPresetName (const juce::String& name);
+
+    // Empty when the folder cannot be created.
+    juce::File getUserFolder() const;
+    juce::File getPresetFolder() const;
+
+    juce::String lastLoadedPresetName() const;
+    Preset* getLastLoadedPreset() const;
+    Preset* getCurrentPreset() const;
+    const std::vector<std::unique_ptr<Preset>>& getPresets() const { return presets; }
+    const std::vector<std::unique_ptr<PresetCategory>>& getCategories() const { return categoryList; }
+    PresetCategory* findCategory (const juce::String& name) const;
+    PresetCategory* getUserCategory() const { return userCategory; }
+
+    // Browser filters; an empty selection means ALL.
+    juce::String selectedCategory;
+    juce::StringArray selectedTags;
+    juce::String searchText;
 
     // Preset name restored from the host's state.
     juce::String pendingPresetName;
@@ -34,15 +85,35 @@ public:
     std::atomic<bool> modified { false };
     std::atomic<bool> presetStatusChanged { true };
     std::atomic<bool> listChanged { false };
+    std::atomic<bool> resortPending { true };
 
     const juce::String fileExtension;
     const juce::String defaultPresetName;
 
 protected:
     virtual void setUpHook (DSPKernel*) {}
+    virtual void presetLoaded (Preset*, const std::map<juce::String, juce::String>&) {}
+    virtual void afterScanHook() {}
+    virtual void secondAfterScanHook() {}
 
+private:
+    void scanArchive();
+    void addUserPresetsFrom (const juce::File& folder, juce::StringArray& seenNames);
+    void sortPresets();
+    juce::String readArchiveEntry (int index) const;
+    Preset* findPreset (const juce::String& upperCaseName) const;
+
+    std::unique_ptr<PresetParser> parser;
     PresetManagerDelegate* delegate = nullptr;
     juce::ValueTree defaultState;
-    const void* archiveData = nullptr;
-    int archiveSize = 0;
+    const void* const archiveData;
+    const int archiveSize;
+    const juce::String productName;
+
+    std::vector<std::unique_ptr<PresetCategory>> categoryList;
+    PresetCategory* userCategory = nullptr;
+    std::vector<std::unique_ptr<Preset>> presets;
+    Preset* lastLoadedPreset = nullptr;
+    Preset* currentPreset = nullptr;
+    juce::CriticalSection listLock;
 };

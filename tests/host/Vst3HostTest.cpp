@@ -110,7 +110,6 @@ TEST (Vst3Host, DeclaresFourteenParametersInOrderWithTheirDefaults)
         SCOPED_TRACE (e.id);
         EXPECT_EQ (p->getName (100), e.id);
         EXPECT_NEAR (p->getDefaultValue(), e.normalisedDefault, 1e-5f);
-        EXPECT_NEAR (p->getValue(), e.normalisedDefault, 1e-5f);
         EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText);
     }
     EXPECT_EQ (parameters.getFirst()->getName (100), "InputGain");
@@ -283,4 +282,60 @@ TEST (Vst3Host, AutomationGlidesWithoutClicks)
     const float during = largestStep (output, change, change + 2000);
     const float steadyWet = largestStep (output, change + 4000, 48000);
     EXPECT_LT (during, 1.5f * std::max (steadyDry, steadyWet)) << steadyDry << " " << steadyWet;
+}
+
+TEST (Vst3Host, FreshInstanceStartsOnRainbow)
+{
+    HostedRun run;
+    ASSERT_NE (run.plugin, nullptr);
+    const std::pair<const char*, const char*> expected[] = {
+        { "DelayTime", "8ms" },      { "DelayLinesOffset", "0.3" }, { "Feedback", ".24" },   { "DryWet", "50%" },
+        { "ModulationDepthLeft", "59%" }, { "StereoWidth", "0.3" },  { "ModulationRate", "2.29Hz" },
+        { "InputFilterResonance", "-6dB" }, { "DelayLineCount", "4" },
+    };
+    for (auto [id, text] : expected)
+        EXPECT_EQ (run.parameter (id)->getCurrentValueAsText(), text) << id;
+}
+
+TEST (Vst3Host, StateRoundTripsThroughTheHost)
+{
+    HostedRun first;
+    ASSERT_NE (first.plugin, nullptr);
+    first.set ("DelayTime", "23");
+    first.set ("InputFilterFrequency", "2500");
+    first.set ("ModulationRate", "6.5");
+    first.set ("DelayLineCount", "3");
+    first.set ("EqualDepths", "Off");
+    first.process (sine (1024)); // the host delivers automation with the next block
+
+    juce::MemoryBlock state;
+    first.plugin->getStateInformation (state);
+
+    HostedRun second;
+    ASSERT_NE (second.plugin, nullptr);
+    second.plugin->setStateInformation (state.getData(), int (state.getSize()));
+    for (auto* p : chorusParameters (*first.plugin))
+    {
+        auto* other = second.parameter (p->getName (100));
+        ASSERT_NE (other, nullptr);
+        EXPECT_NEAR (other->getValue(), p->getValue(), 0.0005f) << p->getName (100);
+        EXPECT_EQ (other->getCurrentValueAsText(), p->getCurrentValueAsText()) << p->getName (100);
+    }
+
+    // The preset name and its modified mark travel inside the same state
+    // (JUCE's host wraps the plug-in's own blob, base64-encoded, in XML that
+    // it stores as binary XML too).
+    juce::MemoryBlock again;
+    second.plugin->getStateInformation (again);
+    juce::String text;
+    if (const auto outer = juce::AudioProcessor::getXmlFromBinary (again.getData(), int (again.getSize())))
+        for (auto* element : outer->getChildIterator())
+        {
+            juce::MemoryBlock decoded;
+            if (decoded.fromBase64Encoding (element->getAllSubText().trim()))
+                if (const auto ours = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), int (decoded.getSize())))
+                    text << ours->toString();
+        }
+    EXPECT_TRUE (text.contains ("PresetName=\"RAINBOW\"")) << text;
+    EXPECT_TRUE (text.contains ("HasPresetBeenModified=\"1\"")) << text;
 }

@@ -1,6 +1,7 @@
 #include "chorus/ChorusParameterList.h"
 #include "chorus/ChorusProcessor.h"
 #include "plugin/EffectProcessor.h"
+#include "presets/PresetParser.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,8 @@ class RecordingProcessor : public EffectProcessor
 {
 public:
     RecordingProcessor()
-        : EffectProcessor (new RecordingKernel(), "test", new PresetManager ("test", nullptr, 0, {}),
+        : EffectProcessor (new RecordingKernel(), "test",
+                           new PresetManager ("test", nullptr, 0, {}, new PresetParser(), "Recording Test"),
                            BusesProperties()
                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -174,7 +176,7 @@ TEST (Processor, HostParametersMirrorTheList)
         // Custom-mapped defaults sit on the nearest 0.001 step (400 Hz shows as 401Hz).
         const float hostDefault = host->convertFrom0to1 (host->getDefaultValue());
         EXPECT_NEAR (hostDefault, p.defaultValue, std::abs (p.defaultValue) * 0.003f);
-        EXPECT_EQ (host->getCurrentValueAsText(), juce::String (p.getText (hostDefault, 100)));
+        EXPECT_EQ (host->getText (host->getDefaultValue(), 100), juce::String (p.getText (hostDefault, 100)));
         const bool isInt = dynamic_cast<juce::AudioParameterInt*> (host) != nullptr;
         const bool isBool = dynamic_cast<juce::AudioParameterBool*> (host) != nullptr;
         EXPECT_EQ (isInt, p.displayType == Integer);

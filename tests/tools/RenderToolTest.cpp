@@ -162,6 +162,28 @@ TEST_F (RenderTool, BadInputFailsClearlyAndLeavesNoFileBehind)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 4);
 }
 
+TEST_F (RenderTool, PresetsByNameInAnyCase)
+{
+    const auto list = run ({ "--list-presets" });
+    EXPECT_EQ (list.status, 0);
+    EXPECT_TRUE (list.output.contains ("RAINBOW  (FACTORY)")) << list.output;
+    EXPECT_EQ (juce::StringArray::fromLines (list.output.trim()).size(), 33);
+
+    const auto input = writeInput ("in.wav", 2, 20000);
+    const auto a = run ({ input.getFullPathName(), file ("a.wav").getFullPathName(), "--preset", "mono vibrato",
+                          "--bits", "32f" });
+    const auto b = run ({ input.getFullPathName(), file ("b.wav").getFullPathName(), "--preset", "Flangus",
+                          "--bits", "32f" });
+    ASSERT_EQ (a.status, 0) << a.output;
+    ASSERT_EQ (b.status, 0) << b.output;
+    EXPECT_GT (largestDifference (read (file ("a.wav")), read (file ("b.wav"))), 0.05f);
+
+    const auto unknown = run ({ input.getFullPathName(), file ("c.wav").getFullPathName(), "--preset", "Nope" });
+    EXPECT_EQ (unknown.status, 2);
+    EXPECT_TRUE (unknown.output.contains ("unknown preset 'Nope'")) << unknown.output;
+    EXPECT_FALSE (file ("c.wav").exists());
+}
+
 TEST_F (RenderTool, OutOfRangeValuesAreClampedWithAWarning)
 {
     const auto input = writeInput ("in.wav", 2, 1000);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <map>
+#include <memory>
+
+class ParameterList;
+
+// What a pack description ("packInfo.plist") says about its pack.
+struct PackInfo
+{
+    juce::String displayName;
+    bool isMakerPack = false;
+    juce::String description;
+    juce::URL webPage;
+};
+
+// A preset as read: the full parameter state tree plus the texts of the
+// parser's string keys.
+struct PresetState
+{
+    juce::ValueTree state;
+    std::map<juce::String, juce::String> stringProperties;
+};
+
+// Converts between XML property lists (a root holding one dictionary of
+// alternating key and value elements) and the parameter state tree: a
+// "Parameters" root with one "PARAM" child ("id", plain "value") per host
+// parameter. Malformed input never fails: what cannot be used is skipped.
+//
+// The documents are taken by non-const reference only because
+// juce::XmlDocument parses lazily in a non-const getDocumentElement().
+class PresetParser
+{
+public:
+    PresetParser() = default;
+    virtual ~PresetParser() = default;
+
+    // Starts from a copy of defaultState, so that keys missing from the file
+    // give default values rather than the current ones.
+    virtual PresetState read (const juce::ValueTree& defaultState, juce::XmlDocument& file,
+                              const ParameterList& parameters) const;
+
+    // A "plist" element ready for writePresetText().
+    virtual std::unique_ptr<juce::XmlElement> write (const juce::ValueTree& state, const ParameterList& parameters,
+                                                     const juce::StringArray& categories) const;
+
+    // Lets a product add its own entries after the categories.
+    virtual void addExtraEntries (juce::XmlElement& dict) const;
+
+    virtual PackInfo readPackInfo (juce::XmlDocument& file) const;
+
+    // Hooks around the host's state blob.
+    virtual void beforeSaveState (juce::ValueTree& state);
+    virtual void afterLoadState (const juce::XmlElement& state);
+
+    // Keys whose string values are handed back in PresetState::stringProperties.
+    juce::StringArray stringKeys;
+};
+
+// The "Categories" entry of a preset file; empty strings are left out.
+juce::StringArray readCategories (juce::XmlDocument& file);
+
+// File text of a written preset: XML declaration, no DOCTYPE, CR-LF line
+// ends, lines wrapped at 60 characters.
+juce::String writePresetText (const juce::XmlElement& plist);

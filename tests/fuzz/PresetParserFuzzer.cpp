@@ -1,0 +1,58 @@
+// Feeds arbitrary bytes to every reader of preset and pack files, then writes
+// back whatever state came out.
+#include "chorus/ChorusParameterList.h"
+#include "presets/PresetParser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace
+{
+juce::ValueTree makeDefaultState (const ParameterList& list)
+{
+    juce::ValueTree state ("Parameters");
+    for (const auto* p : list.getParameters())
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", juce::String (p->id), nullptr);
+        child.setProperty ("value", p->defaultValue, nullptr);
+        state.appendChild (child, nullptr);
+    }
+    return state;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static const ChorusParameterList list;
+    static const juce::ValueTree defaults = makeDefaultState (list);
+    static PresetParser parser = []
+    {
+        PresetParser p;
+        p.stringKeys.add ("Author"); // exercises the string-key path the chorus leaves empty
+        return p;
+    }();
+
+    // Files arrive as text; JUCE's UTF-8 decoder may look one byte past a cut
+    // sequence, so hand it a terminated copy as a file read would.
+    const std::string bytes (reinterpret_cast<const char*> (data), size);
+    const auto text = juce::String::fromUTF8 (bytes.c_str(), static_cast<int> (bytes.size()));
+
+    juce::XmlDocument document (text);
+    const auto preset = parser.read (defaults, document, list);
+    const auto categories = readCategories (document);
+    const auto info = parser.readPackInfo (document);
+
+    const auto written = parser.write (preset.state, list, categories);
+    const auto fileText = writePresetText (*written);
+
+    // What was written must read back without trouble too.
+    juce::XmlDocument again (fileText);
+    const auto reread = parser.read (defaults, again, list);
+    if (reread.state.getNumChildren() != defaults.getNumChildren() || readCategories (again).size() != categories.size())
+        __builtin_trap();
+
+    (void) info.webPage.toString (true);
+    return 0;
+}
