@@ -22,6 +22,6 @@ build/tools/velmor-chorus-info "$installed"
 
 mkdir -p out
 build/tools/velmor-chorus-render --make-demo out/demo-dry.wav
-build/tools/velmor-chorus-render out/demo-dry.wav out/demo-chorus.wav
+build/tools/velmor-chorus-render out/demo-dry.wav out/demo-chorus.wav --preset Rainbow
 echo
-echo "Demo: $here/out/demo-dry.wav through the default sound -> $here/out/demo-chorus.wav"
+echo "Demo: $here/out/demo-dry.wav through "Rainbow" -> $here/out/demo-chorus.wav"

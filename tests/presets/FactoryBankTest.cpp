@@ -1,0 +1,102 @@
+// The factory bank as a musician meets it: every preset loads, they differ,
+// and none jumps in level (pink noise at -18 dBFS RMS in, level change out).
+#include "chorus/ChorusProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <random>
+
+namespace
+{
+// Pink noise from white noise through Paul Kellett's filter and a 20 Hz
+// Butterworth high-pass (so that nothing below the audio band counts), scaled
+// to the given RMS level in dBFS; left and right are independent.
+juce::AudioBuffer<float> pinkNoise (int length, double rmsDb)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    std::minstd_rand random (2024);
+    std::uniform_real_distribution<double> white (-1.0, 1.0);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+        const double k = std::tan (juce::MathConstants<double>::pi * 20.0 / 48000.0), q = std::sqrt (0.5);
+        const double norm = 1.0 / (1.0 + k / q + k * k);
+        const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - k / q + k * k) * norm;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (int i = 0; i < length; ++i)
+        {
+            const double w = white (random);
+            b0 = 0.99886 * b0 + w * 0.0555179;
+            b1 = 0.99332 * b1 + w * 0.0750759;
+            b2 = 0.96900 * b2 + w * 0.1538520;
+            b3 = 0.86650 * b3 + w * 0.3104856;
+            b4 = 0.55000 * b4 + w * 0.5329522;
+            b5 = -0.7616 * b5 - w * 0.0168980;
+            const double pink = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
+            b6 = w * 0.115926;
+            const double y = norm * (pink - 2.0 * x1 + x2) - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = pink, y2 = y1, y1 = y;
+            buffer.setSample (ch, i, float (y));
+        }
+    }
+    const double rms = (buffer.getRMSLevel (0, 0, length) + buffer.getRMSLevel (1, 0, length)) / 2.0;
+    buffer.applyGain (float (std::pow (10.0, rmsDb / 20.0) / rms));
+    return buffer;
+}
+
+double rmsDb (const juce::AudioBuffer<float>& buffer, int from)
+{
+    double sum = 0.0;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = from; i < buffer.getNumSamples(); ++i)
+            sum += double (buffer.getSample (ch, i)) * buffer.getSample (ch, i);
+    return 10.0 * std::log10 (sum / (buffer.getNumChannels() * (buffer.getNumSamples() - from)));
+}
+} // namespace
+
+TEST (FactoryBank, EveryPresetLoadsDistinctAndLevelBalanced)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto input = pinkNoise (int (rate * 6), -18.0);
+    const int settle = int (rate / 2);
+    const double inputDb = rmsDb (input, settle);
+
+    ChorusProcessor processor;
+    auto& manager = processor.getPresetManager();
+    std::vector<std::vector<float>> settings;
+    std::cout << "preset                     level change (dB)\n";
+
+    for (auto* preset : manager.filteredPresets())
+    {
+        if (preset->type != Factory)
+            continue;
+        SCOPED_TRACE (preset->name.toStdString());
+        ASSERT_TRUE (manager.selectPresetByName (preset->name, true) || manager.getLastLoadedPreset() == preset);
+
+        std::vector<float> values;
+        for (auto* parameter : processor.getParameters().processor.getParameters())
+            values.push_back (parameter->getValue());
+        for (const auto& other : settings)
+            EXPECT_NE (values, other) << "two presets with the same settings";
+        settings.push_back (values);
+
+        processor.prepareToPlay (rate, blockSize); // silent lines and no glide left over from the last preset
+        auto output = input;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> slice (output.getArrayOfWritePointers(), 2, start,
+                                            std::min (blockSize, output.getNumSamples() - start));
+            processor.processBlock (slice, midi);
+        }
+        const double change = rmsDb (output, settle) - inputDb;
+        std::cout << std::left << std::setw (27) << preset->name << std::showpos << std::fixed << std::setprecision (2)
+                  << change << std::noshowpos << "\n";
+        EXPECT_LE (std::abs (change), 3.0);
+    }
+    EXPECT_EQ (settings.size(), 32u);
+}
