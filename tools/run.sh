@@ -24,4 +24,4 @@ mkdir -p out
 build/tools/velmor-chorus-render --make-demo out/demo-dry.wav
 build/tools/velmor-chorus-render out/demo-dry.wav out/demo-chorus.wav --preset Rainbow
 echo
-echo "Demo: $here/out/demo-dry.wav through "Rainbow" -> $here/out/demo-chorus.wav"
+echo "Demo: $here/out/demo-dry.wav through the preset Rainbow -> $here/out/demo-chorus.wav"
