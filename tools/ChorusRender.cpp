@@ -130,8 +130,10 @@ std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& file)
         return std::make_unique<juce::WavAudioFormat>();
     if (extension == ".aif" || extension == ".aiff")
         return std::make_unique<juce::AiffAudioFormat>();
+#if JUCE_USE_FLAC // off in the Windows build (no MinGW FLAC library in Debian)
     if (extension == ".flac")
         return std::make_unique<juce::FlacAudioFormat>();
+#endif
     fail ("cannot write '" + extension + "' files: name the output .wav, .aif, .aiff or .flac");
 }
 

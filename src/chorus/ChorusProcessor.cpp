@@ -1,6 +1,7 @@
 #include "chorus/ChorusProcessor.h"
 
 #include "chorus/ChorusDSPKernel.h"
+#include "chorus/ChorusEditor.h"
 #include "presets/PresetParser.h"
 
 #include <VelmorResources.h>
@@ -28,7 +29,7 @@ ChorusProcessor::ChorusProcessor()
 
 juce::AudioProcessorEditor* ChorusProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ChorusEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

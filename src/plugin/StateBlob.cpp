@@ -1,5 +1,7 @@
 #include "plugin/StateBlob.h"
 
+#include "presets/PresetParser.h"
+
 namespace
 {
 constexpr juce::uint32 stateMagic = 0x21324356;
@@ -20,10 +22,8 @@ std::unique_ptr<juce::XmlElement> decodeStateBlob (const void* data, int sizeInB
         return nullptr;
 
     const int available = juce::jmin (static_cast<int> (length), sizeInBytes - headerBytes);
-    // JUCE's XML parser steps over a broken UTF-8 sequence without looking,
-    // and can run past the end of the text.
-    if (! juce::CharPointer_UTF8::isValidString (bytes + headerBytes, available))
-        return nullptr;
     const auto text = juce::String::fromUTF8 (bytes + headerBytes, available);
-    return juce::parseXML (text);
+    // Host projects are files like any other: JUCE's parser must not see
+    // text that can crash or hang it.
+    return juce::parseXML (checkedXmlText (text));
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -89,6 +90,216 @@ juce::String valueOfString (const Parameter& parameter, const juce::String& text
 
     return {};
 }
+
+// Follows juce::XmlDocument's walk through the markup and accepts only text
+// that it walks without trouble. Wherever the parser is lenient (it carries on
+// after many errors, treating the rest as text of the enclosing element), this
+// check is strict instead, so that both always agree on where elements start
+// and end. Text that the parser rejects anyway may pass.
+class XmlMarkupCheck
+{
+public:
+    // Deeper than any property list or state tree, shallow enough for the
+    // parser's recursion on a small host thread stack.
+    static constexpr int deepestNesting = 100;
+
+    explicit XmlMarkupCheck (const char* text) : p (text) {}
+
+    bool isSafe()
+    {
+        // Before the root: declarations, comments and processing instructions.
+        for (;;)
+        {
+            skipWhitespace();
+            if (*p == 0)
+                return true;
+            if (*p != '<')
+                return false;
+            if (startsWith ("<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (p[1] == '?')
+            {
+                if (! skipPast (2, "?>"))
+                    return false;
+            }
+            else if (p[1] == '!')
+            {
+                if (! skipDeclaration())
+                    return false;
+            }
+            else
+            {
+                break;
+            }
+        }
+
+        // Elements. The parser stops once the root is closed.
+        for (int depth = 0;;)
+        {
+            if (startsWith ("<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                if (! skipPast (9, "]]>"))
+                    return false;
+            }
+            else if (p[1] == '/')
+            {
+                if (! skipPast (1, ">"))
+                    return false;
+                if (--depth <= 0)
+                    return true;
+            }
+            else
+            {
+                // Also refuses processing instructions here: followed by text,
+                // they send the parser into an endless loop.
+                bool opens = false;
+                if (! skipStartTag (opens))
+                    return false;
+                if (opens && ++depth > deepestNesting)
+                    return false;
+                if (depth == 0)
+                    return true;
+            }
+
+            if (! skipText())
+                return false;
+            if (*p == 0)
+                return true;
+        }
+    }
+
+private:
+    static bool isWhitespace (char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+    // A subset of the parser's name characters: a name never ends later here.
+    static bool isNameCharacter (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+               || c == ':' || c == '.';
+    }
+
+    bool startsWith (const char* prefix) const { return std::strncmp (p, prefix, std::strlen (prefix)) == 0; }
+
+    void skipWhitespace()
+    {
+        while (isWhitespace (*p))
+            ++p;
+    }
+
+    // Searches from where the parser does: just after the opening marker.
+    bool skipPast (size_t markerLength, const char* end)
+    {
+        const auto* found = std::strstr (p + markerLength, end);
+        if (found == nullptr)
+            return false;
+        p = found + std::strlen (end);
+        return true;
+    }
+
+    // Brackets nest inside a declaration, as the parser counts them.
+    bool skipDeclaration()
+    {
+        for (int open = 0; *p != 0; ++p)
+        {
+            open += *p == '<' ? 1 : (*p == '>' ? -1 : 0);
+            if (open == 0)
+            {
+                ++p;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Only "&name;" with no markup before the semicolon: the parser reads up
+    // to the next semicolon wherever that is.
+    bool skipReference()
+    {
+        for (++p; *p != ';'; ++p)
+            if (! (isNameCharacter (*p) || *p == '#'))
+                return false;
+        ++p;
+        return true;
+    }
+
+    bool skipName()
+    {
+        if (! isNameCharacter (*p))
+            return false;
+        while (isNameCharacter (*p))
+            ++p;
+        return true;
+    }
+
+    bool skipStartTag (bool& opens)
+    {
+        ++p;
+        if (! skipName())
+            return false;
+
+        for (;;)
+        {
+            skipWhitespace();
+            if (p[0] == '/' && p[1] == '>')
+            {
+                p += 2;
+                return true;
+            }
+            if (*p == '>')
+            {
+                ++p;
+                opens = true;
+                return true;
+            }
+            if (! skipName())
+                return false;
+            skipWhitespace();
+            if (*p++ != '=')
+                return false;
+            skipWhitespace();
+            const char quote = *p++;
+            if (quote != '"' && quote != '\'')
+                return false;
+            while (*p != quote)
+            {
+                if (*p == 0)
+                    return false;
+                if (*p != '&')
+                    ++p;
+                else if (! skipReference())
+                    return false;
+            }
+            ++p;
+        }
+    }
+
+    bool skipText()
+    {
+        while (*p != '<' && *p != 0)
+        {
+            if (*p == '&')
+            {
+                if (! skipReference())
+                    return false;
+            }
+            else
+            {
+                ++p;
+            }
+        }
+        return true;
+    }
+
+    const char* p;
+};
 
 void addEntry (juce::XmlElement& dict, const juce::String& key, const juce::String& tag, const juce::String& text)
 {
@@ -268,6 +479,18 @@ juce::StringArray readCategories (juce::XmlDocument& file)
         }
     }
     return categories;
+}
+
+juce::String checkedXmlText (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto length = std::strlen (bytes);
+    if (length > static_cast<size_t> (std::numeric_limits<int>::max())
+        || ! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (length)))
+        return {};
+    if (text.containsIgnoreCase ("<!ENTITY") || ! XmlMarkupCheck (bytes).isSafe())
+        return {};
+    return text;
 }
 
 juce::String writePresetText (const juce::XmlElement& plist)

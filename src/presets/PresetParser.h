@@ -30,7 +30,8 @@ struct PresetState
 // parameter. Malformed input never fails: what cannot be used is skipped.
 //
 // The documents are taken by non-const reference only because
-// juce::XmlDocument parses lazily in a non-const getDocumentElement().
+// juce::XmlDocument parses lazily in a non-const getDocumentElement(). Make
+// them from checkedXmlText().
 class PresetParser
 {
 public:
@@ -61,6 +62,16 @@ public:
 
 // The "Categories" entry of a preset file; empty strings are left out.
 juce::StringArray readCategories (juce::XmlDocument& file);
+
+// The text of an XML file (preset, pack description, host state) as it may
+// be handed to juce::XmlDocument, or empty text, which reads as unparsable,
+// when JUCE's parser cannot take it safely: bytes that are not UTF-8 (its
+// decoder steps past the end of the text), entity declarations (expanded with
+// no depth limit), processing instructions inside elements (an endless loop
+// when text follows them) or nesting far deeper than any property list's
+// (parsed recursively). Build documents from this rather than from a File,
+// which would also let JUCE load external DTDs beside the file.
+juce::String checkedXmlText (const juce::String& text);
 
 // File text of a written preset: XML declaration, no DOCTYPE, CR-LF line
 // ends, lines wrapped at 60 characters.

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace
 {
@@ -34,12 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return p;
     }();
 
-    // Files arrive as text; JUCE's UTF-8 decoder may look one byte past a cut
-    // sequence, so hand it a terminated copy as a file read would.
-    const std::string bytes (reinterpret_cast<const char*> (data), size);
-    const auto text = juce::String::fromUTF8 (bytes.c_str(), static_cast<int> (bytes.size()));
-
-    juce::XmlDocument document (text);
+    // Byte for byte what loading a file into a juce::String gives, then
+    // through the same check as every file the plug-in reads.
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    juce::XmlDocument document (checkedXmlText (text));
     const auto preset = parser.read (defaults, document, list);
     const auto categories = readCategories (document);
     const auto info = parser.readPackInfo (document);
@@ -47,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto written = parser.write (preset.state, list, categories);
     const auto fileText = writePresetText (*written);
 
-    // What was written must read back without trouble too.
-    juce::XmlDocument again (fileText);
+    // What was written must pass the check and read back.
+    juce::XmlDocument again (checkedXmlText (fileText));
     const auto reread = parser.read (defaults, again, list);
     if (reread.state.getNumChildren() != defaults.getNumChildren() || readCategories (again).size() != categories.size())
         __builtin_trap();

@@ -72,15 +72,16 @@ public:
 class PresetParserTest : public testing::Test
 {
 protected:
+    // Files reach the parser through the same check as in the plug-in.
     PresetState read (const juce::String& text)
     {
-        juce::XmlDocument document (text);
+        juce::XmlDocument document (checkedXmlText (text));
         return parser.read (defaults, document, list);
     }
 
     juce::StringArray categoriesOf (const juce::String& text)
     {
-        juce::XmlDocument document (text);
+        juce::XmlDocument document (checkedXmlText (text));
         return readCategories (document);
     }
 
@@ -225,6 +226,8 @@ TEST_F (PresetParserTest, MalformedFilesGiveTheDefaultState)
         "<plist/>",
         "<plist>DryWet 80</plist>",
         "<key>DryWet</key>",
+        "<!DOCTYPE plist [<!ENTITY a \"x&a;\">]><plist><dict><key>DryWet</key><real>&a;</real></dict></plist>",
+        "<plist><dict><key>DryWet</key><?pi?>80</dict></plist>",
     };
 
     for (const auto* text : texts)
@@ -233,7 +236,7 @@ TEST_F (PresetParserTest, MalformedFilesGiveTheDefaultState)
         EXPECT_TRUE (result.state.isEquivalentTo (defaults)) << text;
         EXPECT_TRUE (categoriesOf (text).isEmpty()) << text;
 
-        juce::XmlDocument document (text);
+        juce::XmlDocument document (checkedXmlText (text));
         const auto info = parser.readPackInfo (document);
         EXPECT_TRUE (info.displayName.isEmpty() && info.description.isEmpty() && ! info.isMakerPack) << text;
     }
@@ -450,4 +453,60 @@ TEST (PresetParserPackInfo, ReadsPackDescriptions)
         EXPECT_EQ (info.webPage.toString (false), "https://velmor.audio/packs/factory") << c.what;
         EXPECT_EQ (info.webPage.getDomain(), "velmor.audio") << c.what;
     }
+}
+
+TEST (CheckedXmlText, PassesWellFormedFilesUnchanged)
+{
+    PresetParser parser;
+    const ChorusParameterList list;
+    juce::String nested;
+    for (int i = 0; i < 99; ++i)
+        nested << "<a x='" << i << "'>";
+    for (int i = 0; i < 99; ++i)
+        nested << "</a>";
+
+    const juce::String texts[] = {
+        rainbow,
+        writePresetText (*parser.write (defaultStateOf (list), list, { "Bass & Pads" })),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters PresetName=\"R&amp;B\" "
+        "HasPresetBeenModified=\"0\"><PARAM id=\"DryWet\" value=\"50.0\"/></Parameters>",
+        "<!-- made by hand --><?app hint?>\n<plist version='1.0'><dict><key>A&amp;B</key>"
+        "<string><![CDATA[<?not an instruction?> & <b>]]></string><string>&#x42;&#66;&lt;</string>"
+        "<true/><!-- <?x?> --></dict></plist>",
+        juce::String::fromUTF8 ("<plist><dict><key>Name</key><string>Ch\xc5\x93ur \xc2\xb0 \xf0\x9f\x8e\xb8</string></dict></plist>"),
+        "<plist/> anything after the root is never parsed <?x?>",
+        nested,
+    };
+
+    for (const auto& text : texts)
+    {
+        EXPECT_EQ (checkedXmlText (text), text);
+        EXPECT_NE (juce::parseXML (checkedXmlText (text)), nullptr) << text;
+    }
+}
+
+// Each of these crashes or hangs juce::XmlDocument, or could hide something
+// that does from the check.
+TEST (CheckedXmlText, RefusesTextJuceCannotParseSafely)
+{
+    juce::String deep;
+    for (int i = 0; i < 101; ++i)
+        deep << "<a>";
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "self-referencing entity", "<!DOCTYPE p [<!ENTITY a \"x&a;\">]><p>&a;</p>" },
+        { "entity declaration in any case", "<!DOCTYPE p [<!entity b 'y'>]><p/>" },
+        { "processing instruction followed by text", "<a><?x?>b</a>" },
+        { "byte that starts no UTF-8 sequence", juce::String::fromUTF8 ("<a>\xff</a>", 8) },
+        { "UTF-8 sequence cut short", juce::String::fromUTF8 ("<a b='\xe2\x82'/>", 11) },
+        { "nesting deeper than 100", deep },
+        { "quote in a tag name", "<r><a\"<?x?>y\"></a></r>" },
+        { "non-ASCII character in a tag name", juce::String::fromUTF8 ("<r><a\xe2\x82\xac b=\"<?x?>y\"></r>") },
+        { "reference without a semicolon before markup", "<r><a b=\"&x\">t;\"><?x?>y</a></r>" },
+        { "declaration inside an element", "<r><!x><?x?>y</r>" },
+        { "unterminated comment", "<r><!-- <?x?>y</r>" },
+    };
+
+    for (const auto& [what, text] : cases)
+        EXPECT_TRUE (checkedXmlText (text).isEmpty()) << what;
 }

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     const TemporaryHome home;
+    // Lets real windows open under Xvfb: JUCE installs its X error handler
+    // only when it believes an application is running.
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

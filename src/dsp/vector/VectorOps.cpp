@@ -11,6 +11,9 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <cpuid.h>
 #endif
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 namespace vec
 {
@@ -100,12 +103,22 @@ void* allocate (size_t bytes)
         return nullptr;
     // aligned_alloc wants a whole number of alignment units.
     const size_t rounded = bytes == 0 ? alignment : (bytes + alignment - 1) / alignment * alignment;
+#ifdef _WIN32
+    // The Windows C runtime has no aligned_alloc; its own aligned blocks
+    // must go back through _aligned_free.
+    return _aligned_malloc (rounded, alignment);
+#else
     return std::aligned_alloc (alignment, rounded);
+#endif
 }
 
 void release (void* memory)
 {
+#ifdef _WIN32
+    _aligned_free (memory);
+#else
     std::free (memory);
+#endif
 }
 
 void set (float value, float* out, size_t count) { kernels().set (value, out, count); }

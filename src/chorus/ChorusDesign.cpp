@@ -1,0 +1,93 @@
+#include "chorus/ChorusDesign.h"
+
+#include "chorus/ChorusParameterList.h"
+#include "ui/framework/Containers.h"
+
+#include <VelmorResources.h>
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> drawing (const char* data, int size)
+{
+    return juce::parseXML (juce::String::fromUTF8 (data, size));
+}
+
+SectionColumn column (std::vector<SectionCell> cells)
+{
+    return { std::move (cells), 1.0f };
+}
+} // namespace
+
+ChorusDesign::ChorusDesign()
+{
+    using namespace ChorusSlot;
+    designWidth = 692;
+    designHeight = 330;
+    minScale = 0.8f;
+    maxScale = 1.5f;
+
+    makerLogo = drawing (VelmorResources::MakerLogo_svg, VelmorResources::MakerLogo_svgSize);
+    productIcon = drawing (VelmorResources::ProductIcon_svg, VelmorResources::ProductIcon_svgSize);
+
+    inputSection = std::make_unique<Section> (
+        std::vector<SectionColumn> { column ({ { inputFilterFrequency, 2, 0, 2 }, { inputGain, 1, 0, 1 } }),
+                                     column ({ { inputFilterType, 1, 2, 1 } }) },
+        "INPUT", inputColour);
+    chorusSection = std::make_unique<Section> (
+        std::vector<SectionColumn> { column ({ { delayLineCount, 1, 0, 1 }, { delayTime, 1, 0, 1 }, { modulationRate, 1, 0, 1 } }),
+                                     column ({ { oscilloscope, 2, 0, 3 }, { modulationDepthLeft, 1, 0, 1 } }),
+                                     column ({ { equalDepths, 1, 2, 1 } }),
+                                     column ({ { modulationDepthRight, 1, 2, 1 } }),
+                                     column ({ { delayLinesOffset, 1, 0, 1 }, { stereoWidth, 1, 0, 1 }, { feedback, 1, 0, 1 } }) },
+        "CHORUS", chorusColour);
+    mixSection = std::make_unique<Section> (std::vector<SectionColumn> { column ({ { dryWet, 1, 0, 1 } }) }, "MIX", mixColour);
+
+    page = std::make_unique<Page> (std::vector<PageSlot> { { inputSection.get(), 2.0f, 0, 1.0f },
+                                                           { chorusSection.get(), 5.0f, 0, 1.0f },
+                                                           { mixSection.get(), 1.0f, 0, 1.0f } },
+                                   juce::String());
+
+    // The offset only means something with two lines or more.
+    offsetRule = std::make_unique<EnableRule>();
+    offsetRule->conditions.emplace_back (delayLineCount, std::vector<int> { 2, 3, 4 });
+    offsetRule->targets = { delayLinesOffset };
+}
+
+ChorusDesign::~ChorusDesign()
+{
+    // The page first, then the sections in reverse order of creation.
+    page.reset();
+    mixSection.reset();
+    chorusSection.reset();
+    inputSection.reset();
+}
+
+std::map<int, ContainerDescription> ChorusDesign::createLayout()
+{
+    using namespace ChorusSlot;
+    auto entry = [] (const char* title, int kind, std::vector<int> extras = {}, juce::StringArray labels = {})
+    {
+        ContainerDescription d;
+        d.title = title;
+        d.kind = kind;
+        d.extraParameters = std::move (extras);
+        d.labels = std::move (labels);
+        return d;
+    };
+    return {
+        { dryWet, entry ("Dry/Wet", ContainerKind::slider) },
+        { inputGain, entry ("Gain", ContainerKind::knob) },
+        { inputFilterFrequency, entry ("Filter", ContainerKind::filter, { inputFilterResonance }) },
+        { inputFilterType, entry ("Filter Type", ContainerKind::radio, {}, { "lowshelf", "hipass" }) },
+        { delayTime, entry ("Time", ContainerKind::knob) },
+        { delayLineCount, entry ("Delay Lines", ContainerKind::knob) },
+        { delayLinesOffset, entry ("Offset", ContainerKind::knob) },
+        { stereoWidth, entry ("Width", ContainerKind::knob) },
+        { feedback, entry ("Feedback", ContainerKind::knob) },
+        { modulationRate, entry ("Rate", ContainerKind::knob) },
+        { equalDepths, entry ("", ContainerKind::onOff, {}, { "=", "=" }) },
+        { modulationDepthLeft, entry ("Left Depth", ContainerKind::knob) },
+        { modulationDepthRight, entry ("Right Depth", ContainerKind::knob) },
+        { oscilloscope, entry ("", ContainerKind::multiOscilloscope) },
+    };
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/framework/Editor.h"
+
+#include <atomic>
+
+class MultiOscilloscopeContainer;
+
+// The chorus editor: the chorus design plus its own wiring — the filter-type
+// icons, the linked depths and the feed of the animated delay-line view.
+class ChorusEditor : public Editor
+{
+public:
+    explicit ChorusEditor (PluginProcessor& processor);
+    ~ChorusEditor() override;
+
+    void parameterChanged (const juce::String& id, float value) override;
+    void tick() override;
+
+private:
+    // Copies one depth into the other while the depths are linked. On the
+    // message thread the copy happens at once; a change from another thread
+    // (host automation) is copied by the next timer tick.
+    void mirrorDepth (int fromIndex, int toIndex, float value);
+    void applyPendingMirror();
+
+    bool rightDepthWritten = false;
+    bool leftDepthWritten = false;
+    MultiOscilloscopeContainer* oscilloscopeContainer = nullptr;
+    std::atomic<int> pendingMirrorTarget { -1 };
+    std::atomic<float> pendingMirrorValue { 0.0f };
+};

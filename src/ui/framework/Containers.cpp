@@ -1,0 +1,453 @@
+#include "ui/framework/Containers.h"
+
+#include "dsp/DSPKernel.h"
+#include "ui/lookandfeel/DrawingFunctions.h"
+
+#include <cmath>
+
+namespace
+{
+juce::RangedAudioParameter* stateParameterFor (juce::AudioProcessorValueTreeState& state, const ParameterBase* entry)
+{
+    return entry != nullptr ? state.getParameter (juce::String (entry->id)) : nullptr;
+}
+} // namespace
+
+void CustomSlider::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        return;
+    juce::Slider::mouseDown (event);
+}
+
+// ---------------------------------------------------------------------------
+
+SliderContainer::SliderContainer (Parameter* entry, juce::String containerTitle, const juce::StringArray& labels,
+                                  juce::Slider::SliderStyle style)
+    : UIContainer (entry, std::move (containerTitle))
+{
+    slider.setSliderStyle (style);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 78, 30);
+    lookAndFeel.accentColour = juce::Colour (colour);
+    lookAndFeel.valueNames = labels;
+    lookAndFeel.valueTextSource = entry;
+    slider.setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (slider);
+}
+
+SliderContainer::~SliderContainer()
+{
+    attachment.reset();
+    slider.setLookAndFeel (nullptr);
+}
+
+void SliderContainer::attach (juce::AudioProcessorValueTreeState& state, DSPKernel& dspKernel)
+{
+    if (stateParameterFor (state, parameter) != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            state, juce::String (parameter->id), slider);
+    kernel = &dspKernel;
+    const auto index = static_cast<size_t> (parameter->index);
+    if (index < kernel->uiBuffers.size() && kernel->uiBuffers[index] != nullptr)
+        needsUpdate = true;
+}
+
+void SliderContainer::update()
+{
+    if (kernel == nullptr)
+        return;
+    const auto index = static_cast<size_t> (parameter->index);
+    if (index >= kernel->uiBuffers.size() || kernel->uiBuffers[index] == nullptr || kernel->uiFlags[index] == nullptr)
+        return;
+    const float value = kernel->uiBuffers[index][0].load();
+    if (value == lastUiValue)
+        return;
+    lastUiValue = value;
+    lookAndFeel.modulationVisible = kernel->uiFlags[index]->load();
+    lookAndFeel.modulationValue = value;
+    lookAndFeel.clearPaths();
+    slider.repaint();
+}
+
+void SliderContainer::setColour (juce::uint32 newColour)
+{
+    UIContainer::setColour (newColour);
+    lookAndFeel.accentColour = juce::Colour (newColour);
+    slider.repaint();
+}
+
+void SliderContainer::setInactive (bool shouldBeInactive)
+{
+    UIContainer::setInactive (shouldBeInactive);
+    lookAndFeel.inactive = shouldBeInactive;
+    lookAndFeel.clearPaths();
+    slider.repaint();
+}
+
+void SliderContainer::resized()
+{
+    UIContainer::resized();
+    const bool knob = slider.getSliderStyle() != juce::Slider::LinearVertical
+                      && slider.getSliderStyle() != juce::Slider::LinearHorizontal;
+    const float left = knob ? 0.0f : leftMargin(), right = knob ? 0.0f : rightMargin();
+    const float top = knob ? 0.0f : topMargin(), bottom = knob ? 0.0f : bottomMargin();
+    const auto width = static_cast<float> (getWidth()), height = static_cast<float> (getHeight());
+
+    int sliderWidth = static_cast<int> (width - left - right);
+    if (narrow)
+        sliderWidth = static_cast<int> (static_cast<float> (sliderWidth) - labelHeight + 6.0f);
+    const int sliderHeight = static_cast<int> (static_cast<float> (static_cast<int> (height - top - bottom)) - labelHeight);
+    slider.setBounds ((getWidth() - sliderWidth) / 2, static_cast<int> (labelHeight + top), sliderWidth, sliderHeight);
+}
+
+KnobContainer::KnobContainer (Parameter* entry, juce::String containerTitle, const juce::StringArray& labels)
+    : SliderContainer (entry, std::move (containerTitle), labels, juce::Slider::RotaryHorizontalVerticalDrag)
+{
+}
+
+// ---------------------------------------------------------------------------
+
+StateListeningContainer::~StateListeningContainer()
+{
+    if (state != nullptr)
+        for (const auto& id : listenedIds)
+            state->removeParameterListener (id, this);
+}
+
+void StateListeningContainer::listenTo (juce::AudioProcessorValueTreeState& newState, const juce::String& id)
+{
+    state = &newState;
+    listenedIds.add (id);
+    state->addParameterListener (id, this);
+    if (auto* value = state->getRawParameterValue (id))
+        parameterChanged (id, value->load());
+}
+
+void StateListeningContainer::setPlainValue (juce::RangedAudioParameter* target, float plainValue)
+{
+    if (target == nullptr)
+        return;
+    if (state != nullptr && state->undoManager != nullptr)
+        state->undoManager->beginNewTransaction();
+    target->beginChangeGesture();
+    target->setValueNotifyingHost (target->convertTo0to1 (plainValue));
+    target->endChangeGesture();
+}
+
+// ---------------------------------------------------------------------------
+
+OnOffContainer::OnOffContainer (Parameter* entry, juce::String containerTitle, const juce::StringArray& labels)
+    : StateListeningContainer (entry, std::move (containerTitle))
+{
+    // Drawn pressed from the start when the parameter is on by default.
+    on = entry->defaultValue != 0.0f;
+    button.setToggleState (on.load(), juce::dontSendNotification);
+    if (labels.size() >= 2)
+    {
+        lookAndFeel.onText = labels[0];
+        lookAndFeel.offText = labels[1];
+    }
+    else if (labels.size() == 1)
+    {
+        lookAndFeel.onText = lookAndFeel.offText = labels[0];
+    }
+    lookAndFeel.accentColour = juce::Colour (colour);
+    lookAndFeel.inactive = inactive;
+    button.setLookAndFeel (&lookAndFeel);
+    button.onClick = [this] { toggle(); };
+    addAndMakeVisible (button);
+    needsUpdate = true;
+}
+
+OnOffContainer::~OnOffContainer()
+{
+    button.setLookAndFeel (nullptr);
+}
+
+void OnOffContainer::attach (juce::AudioProcessorValueTreeState& newState, DSPKernel&)
+{
+    stateParameter = stateParameterFor (newState, parameter);
+    listenTo (newState, juce::String (parameter->id));
+}
+
+void OnOffContainer::parameterChanged (const juce::String&, float value)
+{
+    on = std::lround (value) != 0;
+    changed = true;
+}
+
+void OnOffContainer::update()
+{
+    if (changed.exchange (false))
+        button.setToggleState (on.load(), juce::dontSendNotification);
+}
+
+void OnOffContainer::toggle()
+{
+    // The button's own click toggled its state; the parameter decides.
+    const bool next = ! on.load();
+    button.setToggleState (next, juce::dontSendNotification);
+    setPlainValue (stateParameter, next ? 1.0f : 0.0f);
+}
+
+void OnOffContainer::setColour (juce::uint32 newColour)
+{
+    UIContainer::setColour (newColour);
+    lookAndFeel.accentColour = juce::Colour (newColour);
+    button.repaint();
+}
+
+void OnOffContainer::setInactive (bool shouldBeInactive)
+{
+    UIContainer::setInactive (shouldBeInactive);
+    lookAndFeel.inactive = shouldBeInactive;
+    button.repaint();
+}
+
+void OnOffContainer::resized()
+{
+    UIContainer::resized();
+    const auto width = static_cast<float> (getWidth());
+    const float areaH = static_cast<float> (getHeight()) - labelHeight;
+    const float boxW = square ? width / 3.0f : width;
+    const float boxH = square ? width / 3.0f : areaH;
+    const float left = leftMargin(), right = rightMargin(), top = topMargin(), bottom = bottomMargin();
+    button.setBounds (static_cast<int> (left + (width - boxW) / 2.0f),
+                      static_cast<int> (top + (areaH - boxH) / 2.0f + labelHeight),
+                      static_cast<int> (boxW - (left + right)), static_cast<int> (boxH - (top + bottom)));
+}
+
+// ---------------------------------------------------------------------------
+
+RadioContainer::RadioContainer (Parameter* entry, juce::String containerTitle, const juce::StringArray& labels)
+    : StateListeningContainer (entry, std::move (containerTitle))
+{
+    juce::StringArray options = labels;
+    if (options.isEmpty())
+        for (int i = static_cast<int> (entry->minimum); i <= static_cast<int> (entry->maximum); ++i)
+            options.add (entry->getText (static_cast<float> (i), 64));
+
+    lookAndFeel.accentColour = juce::Colour (colour);
+    lookAndFeel.inactive = inactive;
+    lookAndFeel.squareArea = false;
+    for (int i = 0; i < options.size(); ++i)
+    {
+        auto button = std::make_unique<juce::ToggleButton> (options[i]);
+        button->setLookAndFeel (&lookAndFeel);
+        button->setRadioGroupId (1);
+        button->setClickingTogglesState (true);
+        button->onClick = [this, i] { clicked (static_cast<size_t> (i)); };
+        addAndMakeVisible (*button);
+        buttons.push_back (std::move (button));
+    }
+    needsUpdate = true;
+}
+
+RadioContainer::~RadioContainer()
+{
+    for (auto& button : buttons)
+        button->setLookAndFeel (nullptr);
+}
+
+void RadioContainer::attach (juce::AudioProcessorValueTreeState& newState, DSPKernel&)
+{
+    stateParameter = stateParameterFor (newState, parameter);
+    listenTo (newState, juce::String (parameter->id));
+}
+
+void RadioContainer::parameterChanged (const juce::String&, float value)
+{
+    const auto count = static_cast<int> (buttons.size());
+    selectedIndex = normalisedValues ? static_cast<int> (std::lround ((count - 1) * value)) : static_cast<int> (value);
+    changed = true;
+}
+
+void RadioContainer::clicked (size_t index)
+{
+    auto& button = *buttons[index];
+    // The group switches the other buttons off, which notifies them too:
+    // only the button under the pointer acts.
+    if (button.getState() == juce::Button::buttonNormal)
+        return;
+    const auto count = static_cast<float> (buttons.size());
+    const float value = normalisedValues ? static_cast<float> (index) / (count - 1.0f) : static_cast<float> (index);
+    if (stateParameter != nullptr && static_cast<int> (index) == selectedIndex.load()
+        && std::abs (stateParameter->convertFrom0to1 (stateParameter->getValue()) - value) < 1e-6f)
+        return;
+    setPlainValue (stateParameter, value);
+}
+
+void RadioContainer::update()
+{
+    if (! changed.exchange (false))
+        return;
+    const int index = selectedIndex.load();
+    if (index >= 0 && index < static_cast<int> (buttons.size()))
+        buttons[static_cast<size_t> (index)]->setToggleState (true, juce::dontSendNotification);
+}
+
+void RadioContainer::setColour (juce::uint32 newColour)
+{
+    UIContainer::setColour (newColour);
+    lookAndFeel.accentColour = juce::Colour (newColour);
+    repaint();
+}
+
+void RadioContainer::setInactive (bool shouldBeInactive)
+{
+    UIContainer::setInactive (shouldBeInactive);
+    lookAndFeel.inactive = shouldBeInactive;
+    repaint();
+}
+
+void RadioContainer::resized()
+{
+    UIContainer::resized();
+    const float g = 0.5f * lineWidth();
+    const auto n = static_cast<float> (buttons.size());
+    const auto width = static_cast<float> (getWidth()), height = static_cast<float> (getHeight());
+    const float left = leftMargin(), right = rightMargin(), top = topMargin(), bottom = bottomMargin();
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        const auto fi = static_cast<float> (i);
+        if (! horizontal)
+        {
+            float w = width - (left + right);
+            if (squareButtons)
+                w = juce::jmin (w, height - labelHeight);
+            const float h = (height - labelHeight - (top + bottom) - (n - 1.0f) * g) / n;
+            buttons[i]->setBounds (static_cast<int> ((width - w) / 2.0f), static_cast<int> (top + labelHeight + fi * (h + g)),
+                                   static_cast<int> (w), static_cast<int> (h));
+        }
+        else
+        {
+            const float w = (width - (left + right) - (n - 1.0f) * g) / n;
+            const float h = height - labelHeight - (top + bottom);
+            buttons[i]->setBounds (static_cast<int> (fi * (w + g) + left), static_cast<int> (top + labelHeight),
+                                   static_cast<int> (w), static_cast<int> (h));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void XYView::readPositions()
+{
+    if (xStateParameter != nullptr && xRange != nullptr)
+        x = xRange->positionFromValue (xStateParameter->convertFrom0to1 (xStateParameter->getValue()));
+    if (yStateParameter != nullptr && yRange != nullptr)
+        y = yRange->positionFromValue (yStateParameter->convertFrom0to1 (yStateParameter->getValue()));
+    dirty = true;
+}
+
+void XYView::update()
+{
+    if (dirty.exchange (false))
+        repaint();
+}
+
+XYControlContainer::XYControlContainer (Parameter* xParameter, Parameter* yParameter, juce::String containerTitle,
+                                        std::unique_ptr<XYView> xyView)
+    : StateListeningContainer (xParameter, std::move (containerTitle)), view (std::move (xyView))
+{
+    xRange = { xParameter->minimum, xParameter->maximum, juce::String (xParameter->id) };
+    yRange = { yParameter->minimum, yParameter->maximum, juce::String (yParameter->id) };
+    view->xRange = &xRange;
+    view->yRange = &yRange;
+    view->xParameter = xParameter;
+    view->yParameter = yParameter;
+    addAndMakeVisible (*view);
+    needsUpdate = true;
+}
+
+XYControlContainer::~XYControlContainer()
+{
+    if (state != nullptr)
+        for (const auto& id : listenedIds)
+            state->removeParameterListener (id, this);
+    listenedIds.clear();
+    view.reset();
+}
+
+void XYControlContainer::attach (juce::AudioProcessorValueTreeState& newState, DSPKernel&)
+{
+    view->xStateParameter = newState.getParameter (xRange.id);
+    view->yStateParameter = newState.getParameter (yRange.id);
+    view->readPositions();
+    listenTo (newState, xRange.id);
+    listenTo (newState, yRange.id);
+    view->state = &newState;
+}
+
+void XYControlContainer::parameterChanged (const juce::String& id, float value)
+{
+    if (id == xRange.id)
+        view->x = xRange.positionFromValue (value);
+    else if (id == yRange.id)
+        view->y = yRange.positionFromValue (value);
+    view->dirty = true;
+}
+
+void XYControlContainer::setColour (juce::uint32 newColour)
+{
+    UIContainer::setColour (newColour);
+    view->colour = newColour;
+    view->repaint();
+}
+
+void XYControlContainer::setInactive (bool shouldBeInactive)
+{
+    UIContainer::setInactive (shouldBeInactive);
+    view->inactive = shouldBeInactive;
+    view->repaint();
+}
+
+void XYControlContainer::update()
+{
+    view->update();
+}
+
+void XYControlContainer::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown() || delegate == nullptr)
+        return;
+    ControlInfo xInfo, yInfo;
+    xInfo.displayName = displayNameFor (xRange.id);
+    xInfo.parameter = view->xParameter;
+    yInfo.displayName = displayNameFor (yRange.id);
+    yInfo.parameter = view->yParameter;
+    delegate->editControls ({ xInfo, yInfo });
+}
+
+void XYControlContainer::resized()
+{
+    UIContainer::resized();
+    const float left = leftMargin(), right = rightMargin(), top = topMargin(), bottom = bottomMargin();
+    view->setBounds (static_cast<int> (left), static_cast<int> (labelHeight + top),
+                     static_cast<int> (static_cast<float> (getWidth()) - (left + right)),
+                     static_cast<int> (static_cast<float> (getHeight()) - (top + bottom) - labelHeight));
+}
+
+// ---------------------------------------------------------------------------
+
+MultiOscilloscopeContainer::MultiOscilloscopeContainer (ParameterUI* entry, juce::String containerTitle,
+                                                        std::unique_ptr<juce::Component> curvesView)
+    : UIContainer (entry, std::move (containerTitle)), view (std::move (curvesView))
+{
+    addAndMakeVisible (*view);
+    needsUpdate = true;
+}
+
+void MultiOscilloscopeContainer::update()
+{
+    if (repaintRequested.exchange (false))
+        repaint();
+}
+
+void MultiOscilloscopeContainer::resized()
+{
+    const float left = leftMargin(), top = topMargin(), bottom = bottomMargin();
+    view->setBounds (static_cast<int> (left), static_cast<int> (top),
+                     static_cast<int> (static_cast<float> (getWidth()) - top - left),
+                     static_cast<int> (static_cast<float> (getHeight()) - top - bottom));
+}

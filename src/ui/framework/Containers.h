@@ -1,0 +1,202 @@
+#pragma once
+
+#include "ui/framework/UIContainer.h"
+#include "ui/lookandfeel/ButtonLookAndFeel.h"
+#include "ui/lookandfeel/SliderLookAndFeel.h"
+
+#include <atomic>
+
+// Numbers of the container kinds a design can ask for.
+namespace ContainerKind
+{
+enum : int
+{
+    slider = 0,
+    knob = 2,
+    onOff = 4,
+    filter = 11,
+    radio = 13,
+    multiOscilloscope = 16
+};
+}
+
+// A slider that leaves right-clicks to its container.
+class CustomSlider : public juce::Slider
+{
+public:
+    void mouseDown (const juce::MouseEvent& event) override;
+};
+
+// Kind 0: a vertical linear slider; KnobContainer (kind 2) the same as a knob.
+class SliderContainer : public UIContainer
+{
+public:
+    SliderContainer (Parameter* parameter, juce::String title, const juce::StringArray& labels,
+                     juce::Slider::SliderStyle style = juce::Slider::LinearVertical);
+    ~SliderContainer() override;
+
+    void attach (juce::AudioProcessorValueTreeState& state, DSPKernel& kernel) override;
+    void setColour (juce::uint32 colour) override;
+    void setInactive (bool inactive) override;
+    void update() override;
+    void resized() override;
+
+    SliderLookAndFeel lookAndFeel;
+    CustomSlider slider;
+    bool narrow = false;
+
+private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    DSPKernel* kernel = nullptr;
+    float lastUiValue = 0.0f;
+};
+
+class KnobContainer : public SliderContainer
+{
+public:
+    KnobContainer (Parameter* parameter, juce::String title, const juce::StringArray& labels);
+};
+
+// Listener callbacks may come from any thread: they only store the value
+// and a flag, which update() applies on the message thread.
+class StateListeningContainer : public UIContainer, public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    using UIContainer::UIContainer;
+    ~StateListeningContainer() override;
+
+protected:
+    void listenTo (juce::AudioProcessorValueTreeState& state, const juce::String& id);
+    // Sets the plain value as one undoable step, notifying the host.
+    void setPlainValue (juce::RangedAudioParameter* target, float plainValue);
+
+    juce::AudioProcessorValueTreeState* state = nullptr;
+    juce::StringArray listenedIds;
+};
+
+// Kind 4: one toggle button.
+class OnOffContainer : public StateListeningContainer
+{
+public:
+    OnOffContainer (Parameter* parameter, juce::String title, const juce::StringArray& labels);
+    ~OnOffContainer() override;
+
+    void attach (juce::AudioProcessorValueTreeState& state, DSPKernel& kernel) override;
+    void parameterChanged (const juce::String& id, float value) override;
+    void setColour (juce::uint32 colour) override;
+    void setInactive (bool inactive) override;
+    void update() override;
+    void resized() override;
+
+    juce::ToggleButton button;
+    ButtonLookAndFeel lookAndFeel;
+    bool square = false;
+
+private:
+    void toggle();
+
+    juce::RangedAudioParameter* stateParameter = nullptr;
+    std::atomic<bool> changed { false };
+    std::atomic<bool> on { false };
+};
+
+// Kind 13: mutually exclusive toggle buttons, one per option.
+class RadioContainer : public StateListeningContainer
+{
+public:
+    RadioContainer (Parameter* parameter, juce::String title, const juce::StringArray& labels);
+    ~RadioContainer() override;
+
+    void attach (juce::AudioProcessorValueTreeState& state, DSPKernel& kernel) override;
+    void parameterChanged (const juce::String& id, float value) override;
+    void setColour (juce::uint32 colour) override;
+    void setInactive (bool inactive) override;
+    void update() override;
+    void resized() override;
+
+    bool normalisedValues = false;
+    std::vector<std::unique_ptr<juce::ToggleButton>> buttons;
+    ButtonLookAndFeel lookAndFeel;
+    bool squareButtons = false;
+    bool horizontal = false;
+
+private:
+    void clicked (size_t index);
+
+    juce::RangedAudioParameter* stateParameter = nullptr;
+    std::atomic<int> selectedIndex { 0 };
+    std::atomic<bool> changed { false };
+};
+
+// An axis of an XY control: what the view needs of a parameter's range.
+struct AxisRange
+{
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    juce::String id;
+
+    float positionFromValue (float value) const { return (value - minimum) / (maximum - minimum); }
+};
+
+// What an XY container drives: a view with two normalised positions.
+class XYView : public juce::Component
+{
+public:
+    const AxisRange* xRange = nullptr;
+    const AxisRange* yRange = nullptr;
+    Parameter* xParameter = nullptr;
+    Parameter* yParameter = nullptr;
+    juce::RangedAudioParameter* xStateParameter = nullptr;
+    juce::RangedAudioParameter* yStateParameter = nullptr;
+    juce::AudioProcessorValueTreeState* state = nullptr;
+    std::atomic<float> x { 0.0f };
+    std::atomic<float> y { 0.0f };
+    std::atomic<bool> dirty { true };
+    juce::uint32 colour = 0xff00b8f8;
+    bool inactive = false;
+
+    // Reads both current values from the state.
+    virtual void readPositions();
+    // Message thread, from the container's update.
+    virtual void update();
+};
+
+// Kinds 8 and 11: a view driven by two parameters (X, then the first extra
+// parameter as Y).
+class XYControlContainer : public StateListeningContainer
+{
+public:
+    XYControlContainer (Parameter* xParameter, Parameter* yParameter, juce::String title, std::unique_ptr<XYView> view);
+    ~XYControlContainer() override;
+
+    void attach (juce::AudioProcessorValueTreeState& state, DSPKernel& kernel) override;
+    void parameterChanged (const juce::String& id, float value) override;
+    void setColour (juce::uint32 colour) override;
+    void setInactive (bool inactive) override;
+    void update() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void resized() override;
+
+    XYView& getView() { return *view; }
+
+private:
+    AxisRange xRange, yRange;
+    std::unique_ptr<XYView> view;
+};
+
+// Kind 16: an animated view that repaints when asked to.
+class MultiOscilloscopeContainer : public UIContainer
+{
+public:
+    MultiOscilloscopeContainer (ParameterUI* entry, juce::String title, std::unique_ptr<juce::Component> view);
+
+    void attach (juce::AudioProcessorValueTreeState&, DSPKernel&) override {}
+    void update() override;
+    void resized() override;
+
+    juce::Component& getView() { return *view; }
+    std::atomic<bool> repaintRequested { false };
+
+private:
+    std::unique_ptr<juce::Component> view;
+};

@@ -1,0 +1,338 @@
+#include "ui/framework/Editor.h"
+
+#include "ui/lookandfeel/UiMetrics.h"
+
+#include <cmath>
+
+float Editor::displayWidthOverride = 0.0f;
+
+Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBuilder* builder)
+    : juce::AudioProcessorEditor (owner),
+      processor (owner),
+      state (owner.getParameters()),
+      presetManager (owner.getPresetManager()),
+      design (productDesign)
+{
+    std::unique_ptr<ContainerBuilder> containerBuilder (builder);
+
+    pageSelector = std::make_unique<PageSelector> (this);
+    auto& selectorLook = pageSelector->lookAndFeel;
+    selectorLook.useCustomColours = true;
+    selectorLook.textColourOn = juce::Colour (0xff1d1d1d);
+    selectorLook.textColourOff = juce::Colour (0xffffffff);
+    selectorLook.backgroundColourOn = juce::Colour (0xffeee2df);
+    selectorLook.backgroundColourOff = juce::Colour (0xff00b8f8);
+    selectorLook.squareArea = false;
+    selectorLook.drawOutline = false;
+    selectorLook.gradientFill = true;
+    selectorLook.largeText = true;
+
+    design->setUp (processor.getProductCode());
+
+    // One container per layout entry, placed in the first section that shows its index.
+    auto& list = *processor.getParameterList();
+    for (int index = 0; index < static_cast<int> (list.slotCount()); ++index)
+    {
+        auto* entry = list.entryAt (index);
+        if (entry == nullptr)
+            continue;
+        if (state.getParameter (juce::String (entry->id)) != nullptr)
+            state.addParameterListener (juce::String (entry->id), this);
+
+        auto& description = design->layout[index];
+        if (description.kind < 0)
+            continue;
+
+        std::vector<ParameterBase*> extras;
+        for (int extra : description.extraParameters)
+            extras.push_back (list.entryAt (extra));
+
+        auto container = containerBuilder->build (entry, description.title, description.kind, extras,
+                                                  description.labels, description.values);
+        if (container == nullptr)
+            continue;
+        container->delegate = this;
+        container->attach (state, processor.getKernel());
+        container->separators[0] = description.separators[0];
+        container->separators[1] = description.separators[1];
+
+        if (auto* section = firstSectionShowing (index))
+        {
+            container->setVisible (true);
+            section->addChildComponent (*container);
+            section->containers[index] = container.get();
+            description.colour = section->colour;
+            for (int extra : description.extraParameters)
+                design->layout[extra].colour = section->colour;
+        }
+        containers[index] = std::move (container);
+    }
+
+    for (auto* page : design->pages)
+        for (const auto& slot : page->slots)
+            if (slot.section != nullptr)
+                slot.section->finishSetup();
+
+    rules = design->enableRules();
+    groups = design->switchGroups();
+
+    if (const int rate = design->refreshRateHz(); rate >= 1)
+        startTimer (1000 / rate);
+    else
+        stopTimer();
+
+    juce::StringArray pageNames;
+    for (auto* page : design->pages)
+    {
+        addChildComponent (page);
+        pageNames.add (page->name);
+    }
+    if (design->pages.size() > 1)
+    {
+        pageSelector->setPages (pageNames, processor.currentPage);
+        addAndMakeVisible (*pageSelector);
+    }
+    pageSelected (juce::jlimit (0, juce::jmax (0, static_cast<int> (design->pages.size()) - 1), processor.currentPage));
+
+    for (auto* rule : rules)
+    {
+        for (auto& condition : rule->conditions)
+            condition.currentValue = static_cast<int> (std::lround (readParameterValue (condition.parameterIndex)));
+        rule->dirty = true;
+    }
+    for (auto* group : groups)
+    {
+        group->currentValue = static_cast<int> (std::lround (readParameterValue (group->parameterIndex)));
+        group->dirty = true;
+    }
+    applyRules();
+
+    setInitialSize();
+    editorInitialised = true;
+}
+
+Editor::~Editor()
+{
+    for (auto* p : processor.getParameterList()->getParameters())
+        state.removeParameterListener (juce::String (p->id), this);
+    stopTimer();
+    containers.clear();
+    rules.clear();
+    groups.clear();
+    for (auto* page : design->pages)
+        removeChildComponent (page);
+    design.reset();
+    pageSelector.reset();
+}
+
+Section* Editor::firstSectionShowing (int index) const
+{
+    for (auto* page : design->pages)
+        for (const auto& slot : page->slots)
+            if (slot.section != nullptr && slot.section->contains (index))
+                return slot.section;
+    return nullptr;
+}
+
+juce::Point<float> Editor::initialSize (int designWidth, int designHeight, float displayWidth)
+{
+    float w = static_cast<float> (designWidth);
+    if (displayWidth > 0.0f)
+        w = juce::jmin (w, 0.8f * displayWidth);
+    return { w, static_cast<float> (designHeight) * w / static_cast<float> (designWidth) };
+}
+
+float Editor::mainDisplayWidth()
+{
+    if (displayWidthOverride > 0.0f)
+        return displayWidthOverride;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return static_cast<float> (display->userArea.getWidth());
+    return 0.0f;
+}
+
+void Editor::setInitialSize()
+{
+    setResizable (true, false);
+    const int dw = design->designWidth, dh = design->designHeight;
+    setResizeLimits (static_cast<int> (static_cast<float> (dw) * design->minScale),
+                     static_cast<int> (static_cast<float> (dh) * design->minScale),
+                     static_cast<int> (static_cast<float> (dw) * design->maxScale),
+                     static_cast<int> (static_cast<float> (dh) * design->maxScale));
+
+    const auto size = initialSize (dw, dh, mainDisplayWidth());
+    if (auto* constrainer = getConstrainer())
+        constrainer->setFixedAspectRatio (juce::jmax (0.0, static_cast<double> (size.x / size.y)));
+
+    auto& remembered = processor.lastEditorSize;
+    if (remembered.valid)
+    {
+        setSize (static_cast<int> (remembered.width), static_cast<int> (remembered.height));
+        return;
+    }
+    uiMetrics().compute (size.y, design->pages.size() > 1, processor.hasFooter());
+    setSize (static_cast<int> (size.x), static_cast<int> (size.y));
+    remembered = { true, size.x, size.y };
+}
+
+float Editor::readParameterValue (int index) const
+{
+    auto* entry = processor.getParameterList()->entryAt (index);
+    if (entry == nullptr)
+        return 0.0f;
+    auto* parameter = state.getParameter (juce::String (entry->id));
+    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
+}
+
+void Editor::writeParameterValue (int index, float value)
+{
+    auto* entry = processor.getParameterList()->entryAt (index);
+    if (entry == nullptr)
+        return;
+    if (auto* parameter = state.getParameter (juce::String (entry->id)))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+UIContainer* Editor::getContainer (int index) const
+{
+    const auto found = containers.find (index);
+    return found != containers.end() ? found->second.get() : nullptr;
+}
+
+void Editor::editControls (std::vector<ControlInfo> entries)
+{
+    std::vector<std::pair<juce::RangedAudioParameter*, ControlInfo>> kept;
+    for (auto& entry : entries)
+        if (entry.parameter != nullptr)
+            if (auto* parameter = state.getParameter (juce::String (entry.parameter->id)))
+                kept.emplace_back (parameter, entry);
+    if (kept.empty())
+        return;
+    editedControls = std::move (kept);
+    showControlEditor();
+}
+
+void Editor::pageSelected (int index)
+{
+    for (size_t i = 0; i < design->pages.size(); ++i)
+        design->pages[i]->setVisible (static_cast<int> (i) == index);
+    processor.currentPage = index;
+}
+
+void Editor::parameterChanged (const juce::String& id, float value)
+{
+    auto& list = *processor.getParameterList();
+    auto idOf = [&list] (int index) -> juce::String
+    {
+        const auto* entry = list.entryAt (index);
+        return entry != nullptr ? juce::String (entry->id) : juce::String();
+    };
+    for (auto& rule : rules)
+        for (auto& condition : rule->conditions)
+            if (idOf (condition.parameterIndex) == id)
+            {
+                condition.currentValue = static_cast<int> (value);
+                rule->dirty = true;
+                break;
+            }
+    for (auto& group : groups)
+        if (idOf (group->parameterIndex) == id)
+        {
+            group->currentValue = static_cast<int> (value);
+            group->dirty = true;
+            break;
+        }
+}
+
+void Editor::applyRules()
+{
+    for (auto& rule : rules)
+    {
+        if (! rule->dirty.exchange (false))
+            continue;
+        bool inactive;
+        if (! rule->invert)
+        {
+            bool all = true;
+            for (const auto& condition : rule->conditions)
+            {
+                const int v = condition.currentValue;
+                const bool matches = condition.values.empty()
+                                         ? v != 0
+                                         : std::find (condition.values.begin(), condition.values.end(), v) != condition.values.end();
+                if (! matches)
+                {
+                    all = false;
+                    break;
+                }
+            }
+            inactive = ! all;
+        }
+        else
+        {
+            bool any = false;
+            for (const auto& condition : rule->conditions)
+            {
+                const int v = condition.currentValue;
+                const bool matches = condition.values.empty()
+                                         ? v > 0
+                                         : std::find (condition.values.begin(), condition.values.end(), v) != condition.values.end();
+                if (matches)
+                {
+                    any = true;
+                    break;
+                }
+            }
+            inactive = ! any;
+        }
+        for (int target : rule->targets)
+            if (auto* container = getContainer (target))
+                container->setInactive (inactive);
+    }
+
+    for (auto& group : groups)
+    {
+        if (! group->dirty.exchange (false))
+            continue;
+        for (const auto& indices : group->groups)
+            for (int index : indices)
+                if (auto* container = getContainer (index))
+                    container->setVisible (false);
+        const int current = group->currentValue;
+        if (current >= 0 && current < static_cast<int> (group->groups.size()))
+            for (int index : group->groups[static_cast<size_t> (current)])
+                if (auto* container = getContainer (index))
+                    container->setVisible (true);
+    }
+}
+
+void Editor::tick()
+{
+    for (auto& [index, container] : containers)
+        if (container->needsUpdate)
+            container->update();
+    applyRules();
+}
+
+void Editor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff1d1d1d));
+}
+
+void Editor::resized()
+{
+    auto& metrics = uiMetrics();
+    const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
+    metrics.currentHeight = h;
+    const float s = h / metrics.referenceHeight;
+    const float hh = s * metrics.headerHeight, ph = s * metrics.pageSelectorHeight, fh = s * metrics.footerHeight;
+
+    for (auto* page : design->pages)
+        page->setBounds (0, static_cast<int> (ph + hh), getWidth(), static_cast<int> (h - hh - ph - fh));
+    if (design->pages.size() > 1)
+        pageSelector->setBounds (0, static_cast<int> (hh), getWidth(), static_cast<int> (ph));
+    juce::ignoreUnused (w);
+
+    if (editorInitialised)
+        processor.lastEditorSize = { true, w, h };
+}

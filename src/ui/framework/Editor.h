@@ -1,0 +1,75 @@
+#pragma once
+
+#include "plugin/PluginProcessor.h"
+#include "ui/framework/ContainerBuilder.h"
+#include "ui/framework/Page.h"
+#include "ui/framework/PageSelector.h"
+#include "ui/framework/PluginDesign.h"
+#include "ui/framework/Section.h"
+
+// The plug-in's window content for any product: builds the design's
+// containers, places them in its sections and pages, sizes itself and the UI
+// metrics, applies the design's rules and keeps the display in step with the
+// processor on a timer.
+class Editor : public juce::AudioProcessorEditor,
+               public juce::AudioProcessorValueTreeState::Listener,
+               public UIContainerDelegate,
+               public PageSelectorDelegate,
+               private juce::Timer
+{
+public:
+    Editor (PluginProcessor& processor, PluginDesign* design, ContainerBuilder* builder);
+    ~Editor() override;
+
+    // The plain value of the list entry at `index` as the state holds it (0 without a state parameter).
+    float readParameterValue (int index) const;
+    // Writes through the state: the host and every state listener hear of it before this returns.
+    void writeParameterValue (int index, float value);
+
+    void editControls (std::vector<ControlInfo> entries) override;
+    void pageSelected (int index) override;
+    void parameterChanged (const juce::String& id, float value) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    UIContainer* getContainer (int index) const;
+    PluginDesign& getDesign() { return *design; }
+    // The entries of the last editControls call that have a state parameter.
+    const std::vector<std::pair<juce::RangedAudioParameter*, ControlInfo>>& getEditedControls() const { return editedControls; }
+
+    // Initial editor size for a design on a display of the given width: the
+    // design size, or 80 % of the display's width when that is smaller, at
+    // the design's aspect ratio.
+    static juce::Point<float> initialSize (int designWidth, int designHeight, float displayWidth);
+    // Width of the main display's user area (0 when there is no display).
+    static float mainDisplayWidth();
+    // Tests set this to pretend the main display has this width (0: the real one).
+    static float displayWidthOverride;
+
+    // Polls the processor and applies the rules; the timer calls it every tick.
+    virtual void tick();
+
+protected:
+    void applyRules();
+    // Opens the precise value entry for the given entries (message thread).
+    virtual void showControlEditor() {}
+
+    PluginProcessor& processor;
+    juce::AudioProcessorValueTreeState& state;
+    PresetManager& presetManager;
+    std::map<int, std::unique_ptr<UIContainer>> containers;
+
+private:
+    void timerCallback() override { tick(); }
+    void setInitialSize();
+    Section* firstSectionShowing (int index) const;
+
+    std::unique_ptr<PluginDesign> design;
+    std::unique_ptr<PageSelector> pageSelector;
+    // Owned by the design, which returns the same objects on every call.
+    std::vector<EnableRule*> rules;
+    std::vector<SwitchGroup*> groups;
+    std::vector<std::pair<juce::RangedAudioParameter*, ControlInfo>> editedControls;
+    bool editorInitialised = false;
+};

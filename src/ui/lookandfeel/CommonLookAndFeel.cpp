@@ -1,0 +1,3 @@
+#include "ui/lookandfeel/CommonLookAndFeel.h"
+
+CommonLookAndFeel::~CommonLookAndFeel() = default;

@@ -1,0 +1,73 @@
+#include "ui/lookandfeel/PresetButtonLookAndFeel.h"
+
+#include "ui/lookandfeel/DrawingFunctions.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr float highlightBrightening = 0.9259259f;
+constexpr float disabledOutlineScale = 0.71428573f;
+} // namespace
+
+PresetButtonLookAndFeel::~PresetButtonLookAndFeel() = default;
+
+void PresetButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    auto fill = button.findColour (juce::TextButton::buttonColourId);
+    if (shouldDrawButtonAsDown)
+        fill = button.findColour (juce::TextButton::buttonOnColourId);
+    else if (shouldDrawButtonAsHighlighted)
+        fill = brighten (fill, highlightBrightening);
+
+    const auto bounds = button.getLocalBounds().toFloat();
+    const auto corner = static_cast<float> (button.getHeight() / 4);
+    g.setColour (fill);
+    g.fillRoundedRectangle (bounds, corner);
+
+    auto outline = button.findColour (juce::TextButton::textColourOnId);
+    if (! button.isEnabled())
+        outline = scaleColour (outline, disabledOutlineScale);
+    g.setColour (outline);
+    g.drawRoundedRectangle (bounds, corner, 2.0f);
+}
+
+juce::Font PresetButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return lightFont (0.7f * static_cast<float> (buttonHeight));
+}
+
+juce::Font PresetButtonLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return lightFont (0.8f * static_cast<float> (label.getHeight()));
+}
+
+void PresetButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                                                bool shouldDrawButtonAsHighlighted, bool)
+{
+    auto fill = button.findColour (button.getToggleState() ? juce::TextButton::buttonOnColourId
+                                                           : juce::TextButton::buttonColourId);
+    if (shouldDrawButtonAsHighlighted)
+        fill = brighten (fill, highlightBrightening);
+
+    const int w2 = std::max (0, button.getWidth() - 4);
+    const int h2 = std::max (0, button.getHeight() - 2);
+    const juce::Rectangle<int> area (2, 1, w2, h2);
+    const auto corner = static_cast<float> (h2 / 2);
+    g.setColour (fill);
+    g.fillRoundedRectangle (area.toFloat(), corner);
+
+    const auto outline = button.findColour (juce::TextButton::textColourOffId);
+    if (outline != juce::Colour())
+    {
+        g.setColour (outline);
+        g.drawRoundedRectangle (area.toFloat(), corner, 0.04f * static_cast<float> (h2));
+    }
+
+    auto font = standardFont();
+    font.setHeight (std::min (font.getHeight(), 0.8f * static_cast<float> (h2)));
+    g.setFont (font);
+    g.setColour (juce::Colour (0xffffffff));
+    g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 2);
+}

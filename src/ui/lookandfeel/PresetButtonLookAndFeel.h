@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Rounded buttons and labels of the header, the preset browser and the
+// dialogs. Colours come from each button's own colour ids.
+class PresetButtonLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    PresetButtonLookAndFeel() = default;
+    ~PresetButtonLookAndFeel() override;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getLabelFont (juce::Label&) override;
+};

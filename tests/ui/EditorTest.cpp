@@ -1,0 +1,356 @@
+// The chorus editor on a real processor: layout at several sizes, behaviour
+// through mouse events delivered by a real window peer (under Xvfb), and what
+// a person would see in a rendered snapshot.
+#include "chorus/ChorusDesign.h"
+#include "chorus/ChorusEditor.h"
+#include "chorus/ChorusParameterList.h"
+#include "chorus/ChorusProcessor.h"
+#include "ui/framework/Containers.h"
+#include "ui/lookandfeel/DrawingFunctions.h"
+#include "ui/lookandfeel/UiMetrics.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ChorusSlot;
+
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Editor::displayWidthOverride = 1920.0f;
+        processor = std::make_unique<ChorusProcessor>();
+        open();
+    }
+
+    void TearDown() override
+    {
+        close();
+        processor.reset();
+        Editor::displayWidthOverride = 0.0f;
+    }
+
+    void open()
+    {
+        editor = dynamic_cast<ChorusEditor*> (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void close()
+    {
+        if (editor == nullptr)
+            return;
+        if (editor->isOnDesktop())
+            editor->removeFromDesktop();
+        processor->editorBeingDeleted (editor);
+        delete editor;
+        editor = nullptr;
+    }
+
+    // Puts the editor in a real window so that mouse events travel the way a
+    // user's do (needs a display: the tests run under Xvfb).
+    bool showInWindow()
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return false;
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return editor->getPeer() != nullptr;
+    }
+
+    void mouse (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
+    {
+        const auto position = editor->getLocalPoint (&target, local).toFloat();
+        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                             juce::MouseInputSource::defaultPressure,
+                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    void click (juce::Component& target, juce::Point<int> local, bool right = false)
+    {
+        const auto button = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+        mouse (target, local, {});
+        mouse (target, local, juce::ModifierKeys (button));
+        mouse (target, local, {});
+    }
+
+    void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to)
+    {
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        mouse (target, from, {});
+        mouse (target, from, left);
+        for (int step = 1; step <= 10; ++step)
+            mouse (target, from + (to - from) * step / 10, left);
+        mouse (target, to, {});
+    }
+
+    float value (const char* id) { return processor->getParameters().getRawParameterValue (id)->load(); }
+    void set (const char* id, float plain)
+    {
+        auto* p = processor->getParameters().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    UIContainer& container (int index)
+    {
+        auto* c = editor->getContainer (index);
+        EXPECT_NE (c, nullptr) << index;
+        return *c;
+    }
+
+    juce::Rectangle<int> boundsInEditor (int index)
+    {
+        return editor->getLocalArea (container (index).getParentComponent(), container (index).getBounds());
+    }
+
+    juce::Rectangle<int> boundsInSection (int index) { return container (index).getBounds(); }
+
+    std::unique_ptr<ChorusProcessor> processor;
+    ChorusEditor* editor = nullptr;
+};
+
+juce::Component* sectionOf (UIContainer& c)
+{
+    return c.getParentComponent();
+}
+} // namespace
+
+TEST_F (EditorFixture, LaysOutTheDesignAtItsSize)
+{
+    EXPECT_EQ (editor->getWidth(), 692);
+    EXPECT_EQ (editor->getHeight(), 330);
+    const auto& m = uiMetrics();
+    EXPECT_NEAR (m.unit, 0.9167f, 1e-4f);
+    EXPECT_NEAR (m.headerHeight, 32.08f, 0.01f);
+    EXPECT_NEAR (m.contentFraction, 0.9028f, 1e-4f);
+    EXPECT_EQ (m.pageSelectorHeight, 0.0f);
+
+    EXPECT_EQ (sectionOf (container (inputFilterFrequency))->getWidth(), 173);
+    EXPECT_EQ (sectionOf (container (delayTime))->getWidth(), 432);
+    EXPECT_EQ (sectionOf (container (dryWet))->getWidth(), 86);
+    EXPECT_EQ (sectionOf (container (dryWet))->getY(), 0);
+    EXPECT_EQ (sectionOf (container (dryWet))->getParentComponent()->getY(), 32);
+
+    EXPECT_EQ (boundsInSection (inputFilterFrequency), juce::Rectangle<int> (3, 28, 168, 179));
+    EXPECT_EQ (boundsInSection (inputGain), juce::Rectangle<int> (3, 206, 84, 90));
+    EXPECT_EQ (boundsInSection (inputFilterType), juce::Rectangle<int> (86, 206, 84, 90));
+    EXPECT_EQ (boundsInSection (oscilloscope), juce::Rectangle<int> (88, 28, 256, 179));
+    EXPECT_EQ (boundsInSection (dryWet), juce::Rectangle<int> (3, 28, 81, 268));
+}
+
+TEST_F (EditorFixture, ScalesWithAFixedAspectRatioWithinItsLimits)
+{
+    for (float scale : { 0.8f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (int (692 * scale), int (330 * scale));
+        const float s = float (editor->getHeight()) / 330.0f;
+        // Every cell keeps its place and size in proportion (within rounding).
+        const std::pair<int, juce::Rectangle<int>> cells[] = {
+            { inputFilterFrequency, { 3, 28, 168, 179 } }, { inputGain, { 3, 206, 84, 90 } },
+            { oscilloscope, { 88, 28, 256, 179 } },         { dryWet, { 3, 28, 81, 268 } },
+        };
+        for (const auto& [index, design] : cells)
+        {
+            const auto actual = boundsInSection (index);
+            EXPECT_NEAR (actual.getX(), design.getX() * s, 2.5f) << index;
+            EXPECT_NEAR (actual.getY(), design.getY() * s, 2.5f) << index;
+            EXPECT_NEAR (actual.getWidth(), design.getWidth() * s, 2.5f) << index;
+            EXPECT_NEAR (actual.getHeight(), design.getHeight() * s, 2.5f) << index;
+        }
+    }
+
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 553);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 264);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1038);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 495);
+    EXPECT_NEAR (constrainer->getFixedAspectRatio(), 692.0 / 330.0, 1e-6);
+}
+
+TEST_F (EditorFixture, ANarrowDisplayShrinksTheFirstSize)
+{
+    close();
+    processor = std::make_unique<ChorusProcessor>(); // no remembered size
+    Editor::displayWidthOverride = 800.0f;
+    open();
+    EXPECT_EQ (editor->getWidth(), 640);
+    EXPECT_EQ (editor->getHeight(), 305);
+    EXPECT_NEAR (uiMetrics().referenceHeight, 305.2f, 0.05f);
+}
+
+TEST_F (EditorFixture, ReopeningRestoresTheSizeAndMetrics)
+{
+    editor->setSize (900, 429);
+    const float reference = uiMetrics().referenceHeight;
+    close();
+    open();
+    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (editor->getHeight(), 429);
+    EXPECT_EQ (uiMetrics().referenceHeight, reference);
+}
+
+TEST_F (EditorFixture, DraggingAKnobChangesItsParameterUndoably)
+{
+    if (! showInWindow())
+        GTEST_SKIP() << "needs a display";
+    auto& knob = dynamic_cast<KnobContainer&> (container (delayTime)).slider;
+    const float before = value ("DelayTime");
+    processor->getUndoManager().clearUndoHistory();
+
+    const auto centre = knob.getLocalBounds().getCentre();
+    drag (knob, centre, centre - juce::Point<int> (0, 60));
+    const float after = value ("DelayTime");
+    EXPECT_GT (after, before + 1.0f);
+
+    processor->getParameters().copyState(); // flushes the change into the undoable state tree
+    ASSERT_TRUE (processor->getUndoManager().canUndo());
+    processor->getUndoManager().undo();
+    EXPECT_NEAR (value ("DelayTime"), before, 0.01f);
+}
+
+TEST_F (EditorFixture, RightClickOpensValueEntryWithoutMovingTheKnob)
+{
+    if (! showInWindow())
+        GTEST_SKIP() << "needs a display";
+    auto& knob = dynamic_cast<KnobContainer&> (container (inputGain)).slider;
+    const float before = value ("InputGain");
+    click (knob, knob.getLocalBounds().getCentre(), true);
+    EXPECT_EQ (value ("InputGain"), before);
+    ASSERT_EQ (editor->getEditedControls().size(), 1u);
+    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "Gain");
+    EXPECT_EQ (editor->getEditedControls()[0].first->getParameterID(), "InputGain");
+
+    // The filter display reports both of its axes, named from their ids.
+    auto& filter = container (inputFilterFrequency);
+    click (filter, filter.getLocalBounds().getCentre(), true);
+    ASSERT_EQ (editor->getEditedControls().size(), 2u);
+    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "INPUT FILTER FREQUENCY");
+    EXPECT_EQ (editor->getEditedControls()[1].second.displayName, "INPUT FILTER RESONANCE");
+
+    // The depth link has no title: its name comes from the id.
+    auto& link = container (equalDepths);
+    click (link, { 2, 2 }, true);
+    ASSERT_EQ (editor->getEditedControls().size(), 1u);
+    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "EQUAL DEPTHS");
+}
+
+TEST_F (EditorFixture, OffsetDimsWithOneDelayLineUntilTheNextTick)
+{
+    set ("DelayLineCount", 1.0f);
+    editor->tick();
+    EXPECT_TRUE (container (delayLinesOffset).inactive);
+    set ("DelayLineCount", 3.0f);
+    EXPECT_TRUE (container (delayLinesOffset).inactive); // not before the timer runs
+    editor->tick();
+    EXPECT_FALSE (container (delayLinesOffset).inactive);
+}
+
+TEST_F (EditorFixture, LinkedDepthsMirrorEveryChangeBothWays)
+{
+    set ("EqualDepths", 1.0f);
+    for (auto [id, other, v] : { std::tuple { "ModulationDepthRight", "ModulationDepthLeft", 45.0f },
+                                 { "ModulationDepthLeft", "ModulationDepthRight", 12.0f },
+                                 { "ModulationDepthLeft", "ModulationDepthRight", 13.0f }, // single steps in a row
+                                 { "ModulationDepthRight", "ModulationDepthLeft", 77.0f },
+                                 { "ModulationDepthRight", "ModulationDepthLeft", 78.0f } })
+    {
+        set (id, v);
+        EXPECT_NEAR (value (id), v, 1e-3f);
+        EXPECT_NEAR (value (other), v, 1e-3f) << id << " -> " << other;
+    }
+
+    // A drag mirrors all the way.
+    for (float v = 20.0f; v <= 60.0f; v += 0.5f)
+        set ("ModulationDepthRight", v);
+    EXPECT_NEAR (value ("ModulationDepthLeft"), 60.0f, 1e-3f);
+
+    // Unlinked, the depths move alone; linking copies the left one across.
+    set ("EqualDepths", 0.0f);
+    set ("ModulationDepthRight", 90.0f);
+    EXPECT_NEAR (value ("ModulationDepthLeft"), 60.0f, 1e-3f);
+    set ("EqualDepths", 1.0f);
+    EXPECT_NEAR (value ("ModulationDepthRight"), 60.0f, 1e-3f);
+}
+
+TEST_F (EditorFixture, DepthChangesFromTheAudioThreadAreMirroredOnTheNextTick)
+{
+    set ("EqualDepths", 1.0f);
+    std::thread host ([this] { set ("ModulationDepthLeft", 33.0f); });
+    host.join();
+    editor->tick();
+    EXPECT_NEAR (value ("ModulationDepthRight"), 33.0f, 1e-3f);
+}
+
+TEST_F (EditorFixture, RenderedEditorShowsSectionColoursKnobsAndOswald)
+{
+    set ("DelayLineCount", 1.0f);
+    editor->tick();
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    // Section backgrounds are tinted in their colours.
+    auto sectionPixel = [&] (int index)
+    {
+        auto* section = sectionOf (container (index));
+        return image.getPixelAt (section->getScreenX() - editor->getScreenX() + 4,
+                                 section->getScreenY() - editor->getScreenY() + section->getHeight() / 3);
+    };
+    const auto input = sectionPixel (inputGain), chorus = sectionPixel (delayTime), mix = sectionPixel (dryWet);
+    EXPECT_GT (input.getGreen(), input.getRed() + 4);
+    EXPECT_GT (input.getGreen(), input.getBlue() + 4);
+    EXPECT_GT (chorus.getBlue(), chorus.getRed() + 8);
+    EXPECT_NEAR (mix.getRed(), mix.getBlue(), 1);
+    EXPECT_GT (mix.getRed(), 0x1d);
+
+    // Knob rings in the accent colour, the dimmed offset knob at alpha 0x66.
+    auto brightestAccent = [&] (int index)
+    {
+        const auto area = boundsInEditor (index);
+        float best = 0.0f;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getBlue() > c.getRed() + 100)
+                    best = std::max (best, c.getBlue() / 255.0f);
+            }
+        return best;
+    };
+    const float normal = brightestAccent (stereoWidth), dimmed = brightestAccent (delayLinesOffset);
+    EXPECT_GT (normal, 0.9f);
+    EXPECT_LT (dimmed, 0.6f);
+    EXPECT_GT (dimmed, 0.2f);
+
+    // The section title is drawn in Oswald, not the fallback sans-serif.
+    auto* section = sectionOf (container (inputGain));
+    const auto titleArea = juce::Rectangle<int> (section->getX() + 3, section->getParentComponent()->getY() + 1,
+                                                 section->getWidth() - 6, int (titleFont().getHeight() * 1.1f));
+    auto renderTitle = [&] (juce::Font font)
+    {
+        juce::Image reference (juce::Image::ARGB, titleArea.getWidth(), titleArea.getHeight(), true);
+        juce::Graphics g (reference);
+        g.setColour (juce::Colour (ChorusDesign::inputColour));
+        g.setFont (font);
+        g.drawText ("INPUT", reference.getBounds(), juce::Justification::centred);
+        return reference;
+    };
+    // Oswald is a condensed face: the lit width of the word tells the faces apart.
+    auto litWidth = [] (const juce::Image& img, juce::Rectangle<int> area)
+    {
+        int left = area.getRight(), right = area.getX() - 1;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (img.getPixelAt (x, y).getGreen() > 0x80)
+                    left = std::min (left, x), right = std::max (right, x);
+        return right - left + 1;
+    };
+    const int drawn = litWidth (image, titleArea);
+    const int oswald = litWidth (renderTitle (titleFont()), { 0, 0, titleArea.getWidth(), titleArea.getHeight() });
+    const int fallback = litWidth (renderTitle (juce::Font (titleFont().getHeight())),
+                                   { 0, 0, titleArea.getWidth(), titleArea.getHeight() });
+    EXPECT_NEAR (drawn, oswald, 2);
+    EXPECT_GT (std::abs (drawn - fallback), 6) << drawn << " vs fallback " << fallback;
+}
