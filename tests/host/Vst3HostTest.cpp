@@ -339,3 +339,35 @@ TEST (Vst3Host, StateRoundTripsThroughTheHost)
     EXPECT_TRUE (text.contains ("PresetName=\"RAINBOW\"")) << text;
     EXPECT_TRUE (text.contains ("HasPresetBeenModified=\"1\"")) << text;
 }
+
+TEST (Vst3Host, EditorOpensClosesAndResizesRepeatedly)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    for (int round = 0; round < 5; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << round;
+        // A window of its own, as a DAW gives it (needs Xvfb); then the
+        // plug-in remembers the size the user dragged it to.
+        const bool windowed = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+        if (windowed)
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+        EXPECT_EQ (editor->getWidth(), round == 0 || ! windowed ? 692 : 900) << round;
+        if (round == 0)
+            editor->setSize (900, 429);
+        // Audio keeps flowing while the editor is open.
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin->prepareToPlay (48000.0, 512);
+        plugin->processBlock (buffer, midi);
+        plugin->editorBeingDeleted (editor.get());
+        if (editor->isOnDesktop())
+            editor->removeFromDesktop();
+    }
+}

@@ -1,0 +1,66 @@
+// Renders the editor of a fresh chorus instance to a PNG file, headlessly.
+#include "chorus/ChorusProcessor.h"
+
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String output, preset;
+    double scale = 1.0;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--help" || args[i] == "-h")
+        {
+            std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME]\n"
+                         "Renders the editor of a fresh VELMOR Chorus instance (at S times its design size,\n"
+                         "0.8 to 1.5, default 1) to a PNG file.\n";
+            return 0;
+        }
+        if (args[i] == "--scale" && i + 1 < args.size())
+            scale = args[++i].getDoubleValue();
+        else if (args[i] == "--preset" && i + 1 < args.size())
+            preset = args[++i];
+        else if (args[i].startsWith ("--") || output.isNotEmpty())
+        {
+            std::cerr << "velmor-chorus-snapshot: unexpected argument " << args[i] << " (see --help)\n";
+            return 2;
+        }
+        else
+            output = args[i];
+    }
+    if (output.isEmpty() || scale < 0.8 || scale > 1.5)
+    {
+        std::cerr << "velmor-chorus-snapshot: give an output file and a scale from 0.8 to 1.5 (see --help)\n";
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    ChorusProcessor processor;
+    if (preset.isNotEmpty() && ! processor.getPresetManager().selectPresetByName (preset, true))
+    {
+        std::cerr << "velmor-chorus-snapshot: unknown preset '" << preset << "'\n";
+        return 2;
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (output);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    {
+        std::cerr << "velmor-chorus-snapshot: cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+    std::cout << file.getFullPathName() << "\n";
+    return 0;
+}
