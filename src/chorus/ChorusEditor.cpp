@@ -1,11 +1,23 @@
 #include "chorus/ChorusEditor.h"
 
+#include "chorus/ChorusContainerBuilder.h"
 #include "chorus/ChorusDesign.h"
 #include "chorus/ChorusParameterList.h"
+#include "ui/views/FilterView.h"
+#include "ui/views/MultiCurvesComponent.h"
 
 #include <cmath>
 
-ChorusEditor::ChorusEditor (PluginProcessor& owner) : Editor (owner, new ChorusDesign(), new ContainerBuilder())
+namespace
+{
+// "InputFilterType": off is the low shelf, on the high-pass.
+int filterTypeFor (float value)
+{
+    return std::lround (value) != 0 ? BiquadFilterType::HighPass : BiquadFilterType::LowShelf;
+}
+} // namespace
+
+ChorusEditor::ChorusEditor (PluginProcessor& owner) : Editor (owner, new ChorusDesign(), new ChorusContainerBuilder())
 {
     using namespace ChorusSlot;
     if (auto* radio = dynamic_cast<RadioContainer*> (getContainer (inputFilterType)))
@@ -23,35 +35,113 @@ ChorusEditor::ChorusEditor (PluginProcessor& owner) : Editor (owner, new ChorusD
         link->square = true;
         link->resized();
     }
+
+    if (auto* filter = dynamic_cast<XYControlContainer*> (getContainer (inputFilterFrequency)))
+        filterView = dynamic_cast<FilterView*> (&filter->getView());
+    if (filterView != nullptr)
+    {
+        filterView.load()->filterType = filterTypeFor (readParameterValue (inputFilterType));
+        filterView.load()->dirty = true;
+    }
+
     oscilloscopeContainer = dynamic_cast<MultiOscilloscopeContainer*> (getContainer (oscilloscope));
+    if (oscilloscopeContainer != nullptr)
+        curvesView = dynamic_cast<MultiCurvesComponent*> (&oscilloscopeContainer.load()->getView());
+    feedCurvesView();
 }
 
-ChorusEditor::~ChorusEditor() = default;
+ChorusEditor::~ChorusEditor()
+{
+    // No state callback may reach this part of the editor while it goes away.
+    stopListening();
+}
+
+void ChorusEditor::feedCurvesView()
+{
+    if (curvesView == nullptr)
+        return;
+    using namespace ChorusSlot;
+    curvesView.load()->lineCount = static_cast<int> (std::round (readParameterValue (delayLineCount)));
+    curvesView.load()->lineOffset = readParameterValue (delayLinesOffset);
+    curvesView.load()->stereoWidth = readParameterValue (stereoWidth);
+    curvesView.load()->depthRight = readParameterValue (modulationDepthRight) / 100.0f;
+    curvesView.load()->depthLeft = readParameterValue (modulationDepthLeft) / 100.0f;
+    curvesView.load()->equalDepths = std::lround (readParameterValue (equalDepths)) != 0;
+    curvesView.load()->feedback = readParameterValue (feedback);
+    curvesView.load()->rate = readParameterValue (modulationRate);
+    const float time = readParameterValue (delayTime);
+    if (curvesView.load()->delayTime.load() != time)
+    {
+        curvesView.load()->delayTime = time;
+        oscilloscopeContainer.load()->repaintRequested = true;
+    }
+}
 
 void ChorusEditor::parameterChanged (const juce::String& id, float value)
 {
     Editor::parameterChanged (id, value);
     using namespace ChorusSlot;
 
-    if (id == "ModulationDepthRight")
+    // Only atomic fields of the views are written here: this may run off the
+    // message thread, and the views pick the values up on their next frame or tick.
+    if (id == "InputFilterType")
+    {
+        if (filterView != nullptr)
+        {
+            filterView.load()->filterType = filterTypeFor (value);
+            filterView.load()->dirty = true;
+        }
+    }
+    else if (id == "ModulationDepthRight")
     {
         if (! rightDepthWritten)
             mirrorDepth (modulationDepthRight, modulationDepthLeft, value);
+        if (curvesView != nullptr)
+            curvesView.load()->depthRight = value / 100.0f;
     }
     else if (id == "ModulationDepthLeft")
     {
         if (! leftDepthWritten)
             mirrorDepth (modulationDepthLeft, modulationDepthRight, value);
+        if (curvesView != nullptr)
+            curvesView.load()->depthLeft = value / 100.0f;
     }
     else if (id == "EqualDepths")
     {
-        if (std::lround (value) != 0)
+        const bool on = std::lround (value) != 0;
+        if (on)
             mirrorDepth (modulationDepthLeft, modulationDepthRight, readParameterValue (modulationDepthLeft));
+        if (curvesView != nullptr)
+            curvesView.load()->equalDepths = on;
+    }
+    else if (curvesView == nullptr)
+    {
+        return;
+    }
+    else if (id == "DelayLineCount")
+    {
+        curvesView.load()->lineCount = static_cast<int> (value);
+    }
+    else if (id == "DelayLinesOffset")
+    {
+        curvesView.load()->lineOffset = value;
+    }
+    else if (id == "StereoWidth")
+    {
+        curvesView.load()->stereoWidth = value;
+    }
+    else if (id == "Feedback")
+    {
+        curvesView.load()->feedback = value;
     }
     else if (id == "DelayTime")
     {
-        if (oscilloscopeContainer != nullptr)
-            oscilloscopeContainer->repaintRequested = true;
+        if (curvesView.load()->delayTime.exchange (value) != value && oscilloscopeContainer != nullptr)
+            oscilloscopeContainer.load()->repaintRequested = true;
+    }
+    else if (id == "ModulationRate")
+    {
+        curvesView.load()->rate = value;
     }
 }
 

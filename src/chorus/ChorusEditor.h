@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+class FilterView;
+class MultiCurvesComponent;
 class MultiOscilloscopeContainer;
 
 // The chorus editor: the chorus design plus its own wiring — the filter-type
@@ -23,10 +25,16 @@ private:
     // (host automation) is copied by the next timer tick.
     void mirrorDepth (int fromIndex, int toIndex, float value);
     void applyPendingMirror();
+    // Copies every parameter the delay-line view shows into it.
+    void feedCurvesView();
 
     bool rightDepthWritten = false;
     bool leftDepthWritten = false;
-    MultiOscilloscopeContainer* oscilloscopeContainer = nullptr;
+    // Set once while the editor is built, read by state callbacks on any thread.
+    std::atomic<MultiOscilloscopeContainer*> oscilloscopeContainer { nullptr };
+    // Set once during construction; the listener only writes their atomic fields.
+    std::atomic<FilterView*> filterView { nullptr };
+    std::atomic<MultiCurvesComponent*> curvesView { nullptr };
     std::atomic<int> pendingMirrorTarget { -1 };
     std::atomic<float> pendingMirrorValue { 0.0f };
 };

@@ -354,3 +354,37 @@ TEST_F (EditorFixture, RenderedEditorShowsSectionColoursKnobsAndOswald)
     EXPECT_NEAR (drawn, oswald, 2);
     EXPECT_GT (std::abs (drawn - fallback), 6) << drawn << " vs fallback " << fallback;
 }
+
+TEST (EditorFramework, DesignQueriesAndPageSelector)
+{
+    ChorusDesign design;
+    EXPECT_EQ (design.themeColour ("None"), 0xff1d1d1du);
+    EXPECT_EQ (design.themeColour ("none"), 0xffeee2dfu);
+    EXPECT_EQ (design.themeColour (""), 0xffeee2dfu);
+    EXPECT_EQ (design.enableRules(), design.enableRules());
+    ASSERT_EQ (design.enableRules().size(), 1u);
+
+    auto first = design.createLayout(), second = design.createLayout();
+    ASSERT_EQ (first.size(), 14u);
+    first[ChorusSlot::delayTime].title = "changed";
+    EXPECT_EQ (second[ChorusSlot::delayTime].title, "Time");
+    EXPECT_EQ (first.count (ChorusSlot::inputFilterResonance), 0u);
+    EXPECT_NE (design.makerLogoDrawing(), nullptr);
+    EXPECT_NE (design.appIconDrawing(), nullptr);
+
+    struct Recorder : PageSelectorDelegate
+    {
+        void pageSelected (int index) override { selected = index; }
+        int selected = -1;
+    } recorder;
+    PageSelector selector (&recorder);
+    selector.setPages ({ "A", "B", "C" }, 1);
+    selector.setSize (692, 25);
+    ASSERT_EQ (selector.buttons.size(), 3u);
+    EXPECT_EQ (selector.buttons[0]->getBounds(), juce::Rectangle<int> (1, 1, 230, 23));
+    EXPECT_EQ (selector.buttons[1]->getX(), 231);
+    EXPECT_EQ (selector.buttons[2]->getX(), 461);
+    EXPECT_TRUE (selector.buttons[1]->getToggleState());
+    selector.buttons[2]->onClick();
+    EXPECT_EQ (recorder.selected, 2);
+}

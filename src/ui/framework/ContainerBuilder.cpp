@@ -1,8 +1,8 @@
 #include "ui/framework/ContainerBuilder.h"
 
-std::unique_ptr<XYView> ContainerBuilder::createFilterView()
+std::unique_ptr<XYControlView> ContainerBuilder::createFilterView()
 {
-    return std::make_unique<XYView>();
+    return std::make_unique<XYControlView>();
 }
 
 std::unique_ptr<juce::Component> ContainerBuilder::createCurvesView()

@@ -4,7 +4,8 @@
 
 // Turns one layout entry into a container. Views that belong to a product
 // (the filter display, animated curves) come from the view factories a
-// product may install; without them those kinds hold plain placeholders.
+// product may override; without them the filter kind holds the plain XY pad
+// and the curves kind an empty placeholder.
 class ContainerBuilder
 {
 public:
@@ -16,6 +17,6 @@ public:
                                                 const juce::StringArray& labels, const std::vector<float>& values);
 
 protected:
-    virtual std::unique_ptr<XYView> createFilterView();
+    virtual std::unique_ptr<XYControlView> createFilterView();
     virtual std::unique_ptr<juce::Component> createCurvesView();
 };

@@ -331,23 +331,8 @@ void RadioContainer::resized()
 
 // ---------------------------------------------------------------------------
 
-void XYView::readPositions()
-{
-    if (xStateParameter != nullptr && xRange != nullptr)
-        x = xRange->positionFromValue (xStateParameter->convertFrom0to1 (xStateParameter->getValue()));
-    if (yStateParameter != nullptr && yRange != nullptr)
-        y = yRange->positionFromValue (yStateParameter->convertFrom0to1 (yStateParameter->getValue()));
-    dirty = true;
-}
-
-void XYView::update()
-{
-    if (dirty.exchange (false))
-        repaint();
-}
-
 XYControlContainer::XYControlContainer (Parameter* xParameter, Parameter* yParameter, juce::String containerTitle,
-                                        std::unique_ptr<XYView> xyView)
+                                        std::unique_ptr<XYControlView> xyView)
     : StateListeningContainer (xParameter, std::move (containerTitle)), view (std::move (xyView))
 {
     xRange = { xParameter->minimum, xParameter->maximum, juce::String (xParameter->id) };
@@ -369,7 +354,7 @@ XYControlContainer::~XYControlContainer()
     view.reset();
 }
 
-void XYControlContainer::attach (juce::AudioProcessorValueTreeState& newState, DSPKernel&)
+void XYControlContainer::attach (juce::AudioProcessorValueTreeState& newState, DSPKernel& kernel)
 {
     view->xStateParameter = newState.getParameter (xRange.id);
     view->yStateParameter = newState.getParameter (yRange.id);
@@ -377,14 +362,22 @@ void XYControlContainer::attach (juce::AudioProcessorValueTreeState& newState, D
     listenTo (newState, xRange.id);
     listenTo (newState, yRange.id);
     view->state = &newState;
+
+    auto uiValueOf = [&kernel] (const Parameter* axis) -> const std::atomic<float>*
+    {
+        const auto index = static_cast<size_t> (axis->index);
+        return index < kernel.uiBuffers.size() ? kernel.uiBuffers[index].get() : nullptr;
+    };
+    view->xUiValue = uiValueOf (view->xParameter);
+    view->yUiValue = uiValueOf (view->yParameter);
 }
 
 void XYControlContainer::parameterChanged (const juce::String& id, float value)
 {
     if (id == xRange.id)
-        view->x = xRange.positionFromValue (value);
+        view->x = view->positionFromValue (value, &xRange);
     else if (id == yRange.id)
-        view->y = yRange.positionFromValue (value);
+        view->y = view->positionFromValue (value, &yRange);
     view->dirty = true;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/framework/UIContainer.h"
 #include "ui/lookandfeel/ButtonLookAndFeel.h"
 #include "ui/lookandfeel/SliderLookAndFeel.h"
+#include "ui/views/XYControlView.h"
 
 #include <atomic>
 
@@ -128,45 +129,13 @@ private:
     std::atomic<bool> changed { false };
 };
 
-// An axis of an XY control: what the view needs of a parameter's range.
-struct AxisRange
-{
-    float minimum = 0.0f;
-    float maximum = 1.0f;
-    juce::String id;
-
-    float positionFromValue (float value) const { return (value - minimum) / (maximum - minimum); }
-};
-
-// What an XY container drives: a view with two normalised positions.
-class XYView : public juce::Component
-{
-public:
-    const AxisRange* xRange = nullptr;
-    const AxisRange* yRange = nullptr;
-    Parameter* xParameter = nullptr;
-    Parameter* yParameter = nullptr;
-    juce::RangedAudioParameter* xStateParameter = nullptr;
-    juce::RangedAudioParameter* yStateParameter = nullptr;
-    juce::AudioProcessorValueTreeState* state = nullptr;
-    std::atomic<float> x { 0.0f };
-    std::atomic<float> y { 0.0f };
-    std::atomic<bool> dirty { true };
-    juce::uint32 colour = 0xff00b8f8;
-    bool inactive = false;
-
-    // Reads both current values from the state.
-    virtual void readPositions();
-    // Message thread, from the container's update.
-    virtual void update();
-};
-
 // Kinds 8 and 11: a view driven by two parameters (X, then the first extra
 // parameter as Y).
 class XYControlContainer : public StateListeningContainer
 {
 public:
-    XYControlContainer (Parameter* xParameter, Parameter* yParameter, juce::String title, std::unique_ptr<XYView> view);
+    XYControlContainer (Parameter* xParameter, Parameter* yParameter, juce::String title,
+                        std::unique_ptr<XYControlView> view);
     ~XYControlContainer() override;
 
     void attach (juce::AudioProcessorValueTreeState& state, DSPKernel& kernel) override;
@@ -177,11 +146,11 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void resized() override;
 
-    XYView& getView() { return *view; }
+    XYControlView& getView() { return *view; }
 
 private:
     AxisRange xRange, yRange;
-    std::unique_ptr<XYView> view;
+    std::unique_ptr<XYControlView> view;
 };
 
 // Kind 16: an animated view that repaints when asked to.

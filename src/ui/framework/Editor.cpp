@@ -111,10 +111,15 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     editorInitialised = true;
 }
 
-Editor::~Editor()
+void Editor::stopListening()
 {
     for (auto* p : processor.getParameterList()->getParameters())
         state.removeParameterListener (juce::String (p->id), this);
+}
+
+Editor::~Editor()
+{
+    stopListening();
     stopTimer();
     containers.clear();
     rules.clear();

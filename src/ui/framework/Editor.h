@@ -52,6 +52,8 @@ public:
 
 protected:
     void applyRules();
+    // Unregisters from the state (idempotent); products call it first in their destructors.
+    void stopListening();
     // Opens the precise value entry for the given entries (message thread).
     virtual void showControlEditor() {}
 

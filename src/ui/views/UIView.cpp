@@ -1,0 +1,3 @@
+#include "ui/views/UIView.h"
+
+UIView::~UIView() = default;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ui/views/UIView.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+class Parameter;
+
+// An axis of an XY control: what the view needs of a parameter's range.
+struct AxisRange
+{
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    juce::String id;
+};
+
+// A pad driven by two parameters: dragging with the left button sets X from
+// the horizontal and Y from the vertical position. Parameter listeners may
+// write x, y and dirty from any thread; everything else is message-thread only.
+class XYControlView : public UIView
+{
+public:
+    XYControlView() = default;
+    ~XYControlView() override;
+
+    // Polled by the container on every editor tick: repaints when dirty.
+    virtual void update();
+    // Assigns the plain value for a position 0...1 on the axis to the state parameter.
+    virtual void setParameterFromPosition (float position, juce::RangedAudioParameter* target, const AxisRange* axis);
+    // Linear position 0...1 of a plain value on the axis.
+    virtual float positionFromValue (float value, const AxisRange* axis) const;
+
+    // x and y become the state parameters' own normalised values.
+    void readPositions();
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    const AxisRange* xRange = nullptr;
+    const AxisRange* yRange = nullptr;
+    juce::RangedAudioParameter* xStateParameter = nullptr;
+    juce::RangedAudioParameter* yStateParameter = nullptr;
+    Parameter* xParameter = nullptr;
+    Parameter* yParameter = nullptr;
+    juce::AudioProcessorValueTreeState* state = nullptr;
+    const std::atomic<float>* xUiValue = nullptr;
+    const std::atomic<float>* yUiValue = nullptr;
+    std::atomic<bool> dirty { false };
+    std::atomic<float> x { 0.0f };
+    std::atomic<float> y { 0.0f }; // 1 is the top edge
+    bool keepPositionOnRelease = false;
+    bool dragging = false;
+    float lastXUiValue = 0.0f;
+    float lastYUiValue = 0.0f;
+    bool hover = false;
+
+    // The parameter's own plain value; a round trip through its normalised
+    // value could land on a neighbouring step of the host range.
+    static float plainValueOf (const juce::RangedAudioParameter& parameter);
+
+protected:
+    // Sets the plain value with host notification unless it is already the current one.
+    static void assignPlainValue (juce::RangedAudioParameter* target, float plainValue);
+
+private:
+    void moveTo (const juce::MouseEvent&);
+};

@@ -1,0 +1,456 @@
+// The filter display and the animated delay-line curves, mostly inside a real
+// chorus editor: what they draw (read back from rendered pixels and compared
+// with closed-form filter responses) and how they answer the mouse (events
+// sent through a real window peer, under Xvfb).
+#include "chorus/ChorusDSPKernel.h"
+#include "chorus/ChorusEditor.h"
+#include "chorus/ChorusParameterList.h"
+#include "chorus/ChorusProcessor.h"
+#include "plugin/HostParameters.h"
+#include "ui/framework/Containers.h"
+#include "ui/lookandfeel/DrawingFunctions.h"
+#include "ui/views/FilterView.h"
+#include "ui/views/MultiCurvesComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace
+{
+using namespace ChorusSlot;
+
+class ChorusViewsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Editor::displayWidthOverride = 1920.0f;
+        processor = std::make_unique<ChorusProcessor>();
+        editor = dynamic_cast<ChorusEditor*> (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+        {
+            if (editor->isOnDesktop())
+                editor->removeFromDesktop();
+            processor->editorBeingDeleted (editor);
+            delete editor;
+        }
+        processor.reset();
+        Editor::displayWidthOverride = 0.0f;
+    }
+
+    bool showInWindow()
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return false;
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return editor->getPeer() != nullptr;
+    }
+
+    void mouse (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods = {})
+    {
+        const auto position = editor->getLocalPoint (&target, local).toFloat();
+        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                             juce::MouseInputSource::defaultPressure,
+                                             juce::MouseInputSource::defaultOrientation,
+                                             juce::Time::currentTimeMillis());
+    }
+
+    void click (juce::Component& target, juce::Point<int> local, bool right = false)
+    {
+        const juce::ModifierKeys button (right ? juce::ModifierKeys::rightButtonModifier
+                                               : juce::ModifierKeys::leftButtonModifier);
+        mouse (target, local);
+        mouse (target, local, button);
+        mouse (target, local);
+    }
+
+    float value (const char* id) { return processor->getParameters().getRawParameterValue (id)->load(); }
+
+    void set (const char* id, float plain)
+    {
+        auto* p = processor->getParameters().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    FilterView& filterView()
+    {
+        auto* container = dynamic_cast<XYControlContainer*> (editor->getContainer (inputFilterFrequency));
+        EXPECT_NE (container, nullptr);
+        auto* view = dynamic_cast<FilterView*> (&container->getView());
+        EXPECT_NE (view, nullptr);
+        return *view;
+    }
+
+    MultiCurvesComponent& curves()
+    {
+        auto* container = dynamic_cast<MultiOscilloscopeContainer*> (editor->getContainer (oscilloscope));
+        EXPECT_NE (container, nullptr);
+        auto* view = dynamic_cast<MultiCurvesComponent*> (&container->getView());
+        EXPECT_NE (view, nullptr);
+        return *view;
+    }
+
+    std::unique_ptr<ChorusProcessor> processor;
+    ChorusEditor* editor = nullptr;
+};
+
+// What the view paints itself, on a transparent image (its children, such
+// as the filter display's value line, left out).
+juce::Image paintedBy (juce::Component& view)
+{
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    juce::Graphics g (image);
+    view.paint (g);
+    return image;
+}
+
+// --- Filter display --------------------------------------------------------
+
+// Closed-form magnitudes of the bilinear-transformed analog prototypes at
+// 44100 Hz, with Ω the pre-warped frequency ratio: the low-shelf cut
+// (s² + √2 s + 1) / (s² + √(2V) s + V) and the high-pass s² / (s² + s/Q + 1).
+struct Response
+{
+    double cutoffHz, resonanceDb;
+    bool highPass;
+
+    double decibelsAt (double f) const
+    {
+        const double pi = juce::MathConstants<double>::pi;
+        const double w2 = std::pow (std::tan (pi * f / 44100.0) / std::tan (pi * cutoffHz / 44100.0), 2.0);
+        if (highPass)
+        {
+            const double q = std::pow (10.0, resonanceDb / 20.0);
+            return 10.0 * std::log10 (w2 * w2 / ((1.0 - w2) * (1.0 - w2) + w2 / (q * q)));
+        }
+        const double v = std::pow (10.0, std::abs (resonanceDb) / 20.0);
+        return 10.0 * std::log10 ((1.0 + w2 * w2) / (v * v + w2 * w2));
+    }
+};
+
+// The display's horizontal scale: 12 Hz at the left, 11 octaves across, capped below half the rate.
+double columnFrequency (double px, int width)
+{
+    return std::min (12.0 * std::exp2 (px * 11.0 / width), 21940.2985);
+}
+
+// 0 dB at h/2, ±24 dB at the edges.
+double yOfDb (double db, int height)
+{
+    return height / 2.0 - height / 48.0 * db;
+}
+
+// Centre of the white stroke in a pixel column: the coverage-weighted mean
+// row. With a black accent colour the fill adds no red, so the red channel
+// holds only the stroke. The rows next to the top and bottom edges belong to
+// the outline.
+std::optional<double> strokeCentre (const juce::Image& image, int column)
+{
+    double sum = 0.0, weighted = 0.0;
+    for (int row = 2; row < image.getHeight() - 2; ++row)
+    {
+        const auto c = image.getPixelAt (column, row);
+        const double coverage = c.getRed() / 255.0 * c.getAlpha() / 255.0;
+        sum += coverage;
+        weighted += coverage * (row + 0.5);
+    }
+    if (sum < 0.3)
+        return std::nullopt;
+    return weighted / sum;
+}
+
+// Compares the drawn stroke with the closed form wherever the curve lies
+// inside the view; where it runs below the bottom edge, nothing may be drawn.
+void expectResponse (const juce::Image& image, const Response& response)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    const int cutoffColumn = static_cast<int> (w * std::log2 (response.cutoffHz / 12.0) / 11.0);
+    for (const int px : { 1, w / 8, w / 4, w / 2, cutoffColumn, 3 * w / 4, w - 2 })
+    {
+        // The pixel column holds the segment between the vertices px and px + 1.
+        const double expected = (yOfDb (response.decibelsAt (columnFrequency (px, w)), h)
+                                 + yOfDb (response.decibelsAt (columnFrequency (px + 1, w)), h))
+                                / 2.0;
+        const auto drawn = strokeCentre (image, px);
+        if (expected > h + 2.0)
+            EXPECT_FALSE (drawn.has_value()) << "column " << px;
+        else if (expected > 3.0 && expected < h - 3.0)
+        {
+            ASSERT_TRUE (drawn.has_value()) << "column " << px;
+            EXPECT_NEAR (*drawn, expected, 0.5) << "column " << px << " at " << columnFrequency (px, w) << " Hz";
+        }
+    }
+}
+
+// A filter container of its own on fresh host parameters, which still hold
+// their exact defaults (the editor's processor has loaded a factory preset,
+// and any later change lands on the host range's 0.001 steps). JUCE's graph
+// I/O processor serves as a plain parameter host.
+struct StandaloneFilter
+{
+    StandaloneFilter()
+    {
+        container.attach (state, kernel);
+        container.setColour (0xff000000);
+        container.setBounds (0, 0, 168, 179);
+    }
+
+    Parameter* entry (int index) { return dynamic_cast<Parameter*> (kernel.getParameterList()->entryAt (index)); }
+    FilterView& view() { return dynamic_cast<FilterView&> (container.getView()); }
+
+    ChorusDSPKernel kernel;
+    using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+    IOProcessor host { IOProcessor::audioInputNode };
+    juce::AudioProcessorValueTreeState state { host, nullptr, "Parameters",
+                                               createHostParameterLayout (*kernel.getParameterList()) };
+    XYControlContainer container { entry (inputFilterFrequency), entry (inputFilterResonance), "Filter",
+                                   std::make_unique<FilterView>() };
+};
+} // namespace
+
+TEST_F (ChorusViewsTest, FilterViewDrawsTheDefaultLowShelfAndReadsItsValues)
+{
+    StandaloneFilter filter; // drawn at the scale of the fixture's editor
+    auto& view = filter.view();
+    view.filterType = BiquadFilterType::LowShelf;
+    const auto image = paintedBy (view);
+    EXPECT_EQ (view.label.getText(), "F: 400Hz / Q: -3.00dB");
+
+    // 3 dB below the centre line at the left edge, on it at the right edge.
+    const int w = image.getWidth(), h = image.getHeight();
+    ASSERT_GT (h, 48);
+    EXPECT_NEAR (*strokeCentre (image, 1), h / 2.0 + 3.0 * h / 48.0, 0.5);
+    EXPECT_NEAR (*strokeCentre (image, w - 2), h / 2.0, 0.5);
+    expectResponse (image, { 400.0, -3.0, false });
+}
+
+TEST_F (ChorusViewsTest, FilterViewFollowsTheFilterTypeOnTheNextTick)
+{
+    auto& view = filterView();
+    editor->getContainer (inputFilterFrequency)->setColour (0xff000000);
+    const Response shelf { value ("InputFilterFrequency"), value ("InputFilterResonance"), false };
+    Response highPass = shelf;
+    highPass.highPass = true;
+    expectResponse (paintedBy (view), shelf);
+
+    set ("InputFilterType", 1.0f);
+    expectResponse (paintedBy (view), shelf); // not before the timer runs
+    editor->tick();
+    expectResponse (paintedBy (view), highPass);
+
+    set ("InputFilterType", 0.0f);
+    editor->tick();
+    expectResponse (paintedBy (view), shelf);
+}
+
+TEST_F (ChorusViewsTest, FilterViewDragSetsFrequencyOnAPitchScaleAndResonanceLinearly)
+{
+    if (! showInWindow())
+        GTEST_SKIP() << "needs a display";
+    auto& view = filterView();
+    const int w = view.getWidth(), h = view.getHeight();
+    ASSERT_EQ (w % 2, 0); // so that the middle column is exactly half-way
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+
+    struct Step
+    {
+        juce::Point<int> at;
+        float hertz, decibels;
+    };
+    // Top-left corner, the middle (the geometric mean of 20 Hz and 20 kHz),
+    // bottom-right corner, then beyond it.
+    const float middleDb = 24.0f - 48.0f * float (h / 2) / float (h); // 0 dB when h is even
+    const Step steps[] = { { { 0, 0 }, 20.0f, 24.0f },
+                           { { w / 2, h / 2 }, std::sqrt (20.0f * 20000.0f), middleDb },
+                           { { w, h }, 20000.0f, -24.0f },
+                           { { w + 40, h + 40 }, 20000.0f, -24.0f } };
+    mouse (view, steps[0].at);
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        mouse (view, steps[i].at, left);
+        EXPECT_NEAR (value ("InputFilterFrequency"), steps[i].hertz, steps[i].hertz * 1e-3f) << "step " << i;
+        EXPECT_NEAR (value ("InputFilterResonance"), steps[i].decibels, 1e-3f) << "step " << i;
+    }
+
+    // Both values stay after release, and the value line shows them.
+    mouse (view, { w + 40, h + 40 });
+    EXPECT_FALSE (view.dragging);
+    EXPECT_NEAR (value ("InputFilterFrequency"), 20000.0f, 20.0f);
+    EXPECT_NEAR (value ("InputFilterResonance"), -24.0f, 1e-3f);
+    editor->tick();
+    paintedBy (view);
+    EXPECT_EQ (view.label.getText(), "F: 20000Hz / Q: -24.00dB");
+}
+
+TEST_F (ChorusViewsTest, FilterViewIgnoresTheRightButton)
+{
+    if (! showInWindow())
+        GTEST_SKIP() << "needs a display";
+    auto& view = filterView();
+    const float frequency = value ("InputFilterFrequency"), resonance = value ("InputFilterResonance");
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    mouse (view, { 1, 1 });
+    mouse (view, { 1, 1 }, right);
+    mouse (view, { view.getWidth() - 1, view.getHeight() - 1 }, right);
+    mouse (view, { view.getWidth() - 1, view.getHeight() - 1 });
+    EXPECT_EQ (value ("InputFilterFrequency"), frequency);
+    EXPECT_EQ (value ("InputFilterResonance"), resonance);
+    EXPECT_FALSE (view.dragging);
+}
+
+// --- Delay-line curves -----------------------------------------------------
+
+namespace
+{
+// Pixels painted fully in exactly this colour: only a stroke's core is,
+// never an antialiased edge or a blend of two strokes.
+int pixelsOf (const juce::Image& image, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getAlpha() == 255 && std::abs (c.getRed() - colour.getRed()) <= 3
+                && std::abs (c.getGreen() - colour.getGreen()) <= 3 && std::abs (c.getBlue() - colour.getBlue()) <= 3)
+                ++count;
+        }
+    return count;
+}
+
+const juce::Colour leftColours[] = { juce::Colour (0xff00b8f8), juce::Colour (0xff54bd61), juce::Colour (0xffffa600),
+                                     juce::Colour (0xffff6759) };
+
+// The right channel's colour: each of red, green and blue times 1 / 1.4, truncated.
+juce::Colour rightColour (juce::Colour c)
+{
+    auto darker = [] (juce::uint8 v) { return static_cast<juce::uint8> (v / 1.4f); };
+    return juce::Colour (darker (c.getRed()), darker (c.getGreen()), darker (c.getBlue()));
+}
+} // namespace
+
+TEST_F (ChorusViewsTest, CurvesViewDrawsTwoCurvesPerDelayLine)
+{
+    set ("Feedback", 0.98f); // thick strokes: every curve has a solid core
+    for (const int lines : { 1, 2, 4 })
+    {
+        SCOPED_TRACE (lines);
+        set ("DelayLineCount", static_cast<float> (lines));
+        const auto image = paintedBy (curves());
+        for (int l = 0; l < 4; ++l)
+        {
+            const int left = pixelsOf (image, leftColours[l]), right = pixelsOf (image, rightColour (leftColours[l]));
+            if (l < lines)
+            {
+                EXPECT_GT (left, 10) << "line " << l;
+                EXPECT_GT (right, 10) << "line " << l;
+            }
+            else
+            {
+                EXPECT_EQ (left, 0) << "line " << l;
+                EXPECT_EQ (right, 0) << "line " << l;
+            }
+        }
+    }
+}
+
+TEST_F (ChorusViewsTest, CurvesViewDrawsTheLeftChannelOverTheRight)
+{
+    // Without stereo width the two channels differ only by their depths;
+    // linked depths make the curves coincide, and the left one covers the right.
+    set ("Feedback", 0.98f);
+    set ("DelayLineCount", 1.0f);
+    set ("StereoWidth", 0.0f);
+    const auto light = leftColours[0], dark = rightColour (leftColours[0]);
+
+    set ("EqualDepths", 0.0f);
+    set ("ModulationDepthLeft", 10.0f);
+    set ("ModulationDepthRight", 80.0f);
+    auto image = paintedBy (curves());
+    EXPECT_GT (pixelsOf (image, light), 10);
+    EXPECT_GT (pixelsOf (image, dark), 10);
+
+    set ("EqualDepths", 1.0f);
+    image = paintedBy (curves());
+    EXPECT_GT (pixelsOf (image, light), 10);
+    EXPECT_EQ (pixelsOf (image, dark), 0);
+}
+
+TEST_F (ChorusViewsTest, CurvesViewThicknessFollowsFeedback)
+{
+    // A flat left curve (no depth) along the centre line; the right curve
+    // crosses it in a few columns only, so the median column measures the flat one.
+    set ("DelayLineCount", 1.0f);
+    set ("EqualDepths", 0.0f);
+    set ("ModulationDepthLeft", 0.0f);
+    set ("ModulationDepthRight", 100.0f);
+    auto& view = curves();
+    const int centre = view.getHeight() / 2;
+    // The background tint has alpha 13: what lies above it is the stroke's coverage.
+    constexpr double tint = 13.0 / 255.0;
+
+    for (const float feedback : { 0.0f, 0.5f, 0.98f })
+    {
+        SCOPED_TRACE (feedback);
+        set ("Feedback", feedback);
+        const auto image = paintedBy (view);
+        std::vector<double> thickness;
+        for (int x = 3; x < image.getWidth() - 3; ++x)
+        {
+            double sum = 0.0;
+            for (int y = centre - 6; y <= centre + 6; ++y)
+                sum += (image.getPixelAt (x, y).getAlpha() / 255.0 - tint) / (1.0 - tint);
+            thickness.push_back (sum);
+        }
+        const auto median = thickness.begin() + static_cast<long> (thickness.size() / 2);
+        std::nth_element (thickness.begin(), median, thickness.end());
+        EXPECT_NEAR (*median, (1.0 + feedback) * lineWidth(), 0.08);
+    }
+}
+
+TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
+{
+    if (! showInWindow())
+        GTEST_SKIP() << "needs a display";
+    auto& view = curves();
+    juce::uint32 now = juce::Time::getMillisecondCounter();
+    view.clock = [&now] { return now; };
+    view.update();
+    const float start = view.elapsedMs;
+    auto frame = [&] (juce::uint32 ms)
+    {
+        now += ms;
+        view.update();
+    };
+
+    frame (16);
+    EXPECT_EQ (view.elapsedMs, start + 16.0f);
+
+    // Either button toggles; a right-click opens no value entry, since the view has no parameter.
+    for (const bool right : { false, true })
+    {
+        SCOPED_TRACE (right);
+        const float before = view.elapsedMs;
+        click (view, view.getLocalBounds().getCentre(), right);
+        EXPECT_TRUE (view.paused);
+        frame (16);
+        frame (500);
+        EXPECT_EQ (view.elapsedMs, before);
+
+        click (view, view.getLocalBounds().getCentre(), right);
+        EXPECT_FALSE (view.paused);
+        frame (16); // the paused time is not counted
+        EXPECT_EQ (view.elapsedMs, before + 16.0f);
+    }
+    EXPECT_TRUE (editor->getEditedControls().empty());
+}
+
