@@ -106,6 +106,11 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
         group->dirty = true;
     }
     applyRules();
+    // The first paint already shows the current values (toggles, radios,
+    // views), not those of one timer tick later.
+    for (auto& [index, container] : containers)
+        if (container->needsUpdate)
+            container->update();
 
     setInitialSize();
     editorInitialised = true;
