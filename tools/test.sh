@@ -2,8 +2,9 @@
 # Sets the machine up, builds everything and runs the whole test suite:
 #  1. ThreadSanitizer build of the unit, processor and real-time tests;
 #  2. AddressSanitizer build of the VST3 host and editor tests;
-#  3. the release build: every test (unit, processor, presets, editor under
-#     Xvfb, command-line tools, VST3 host) and bounded fuzzing runs.
+#  3. bounded libFuzzer runs of the state and preset readers;
+#  4. the release build: every test (unit, processor, presets, editor under
+#     Xvfb, command-line tools, VST3 host).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -21,6 +22,12 @@ configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZER=addres
 cmake --build build-asan -j2 --target VelmorChorus_VST3 vst3_host_test editor_tests
 ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$here/tools/lsan-system.supp" \
   xvfb-run -a ctest --test-dir build-asan --output-on-failure -j2 -L 'host|editor'
+
+# libFuzzer runs of the state blob decoder and the preset parser, 60 s each.
+configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVELMOR_FUZZ=ON -DVELMOR_WITH_PLUGIN=OFF -DVELMOR_WITH_BENCH=OFF -DVELMOR_WITH_HOST_TEST=OFF
+cmake --build build-fuzz -j2
+ctest --test-dir build-fuzz --output-on-failure -j2 -L fuzz
 
 configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j2

@@ -103,13 +103,13 @@ void PresetManager::scanArchive()
             }
             else if (fileExtension.isEmpty() || path.contains (fileExtension))
             {
-                juce::XmlDocument document (readArchiveEntry (index));
+                juce::XmlDocument document (checkedXmlText (readArchiveEntry (index)));
                 const auto tags = readCategories (document);
                 presets.push_back (Preset::fromArchive (index, path, fileExtension, pack, tags));
             }
             else if (path.contains ("packInfo.plist") && pack != nullptr)
             {
-                juce::XmlDocument document (readArchiveEntry (index));
+                juce::XmlDocument document (checkedXmlText (readArchiveEntry (index)));
                 pack->apply (parser->readPackInfo (document));
             }
             else if (path.contains ("packImage.png") && pack != nullptr)
@@ -155,7 +155,8 @@ void PresetManager::addUserPresetsFrom (const juce::File& folder, juce::StringAr
         if (seenNames.contains (name))
             continue;
         seenNames.add (name);
-        juce::XmlDocument document (file);
+        // From the text, never the file: JUCE would also fetch external DTDs beside it.
+        juce::XmlDocument document (checkedXmlText (file.loadFileAsString()));
         presets.push_back (Preset::fromUserFile (file, userCategory, readCategories (document)));
     }
 }
@@ -249,7 +250,7 @@ bool PresetManager::loadPreset (Preset* preset)
     {
         const auto text = preset->type == Factory ? readArchiveEntry (preset->archiveIndex)
                                                   : juce::File (preset->filePath).loadFileAsString();
-        juce::XmlDocument document (text);
+        juce::XmlDocument document (checkedXmlText (text));
         result = parser->read (defaultState, document, *delegate->getParameterList());
     }
 

@@ -91,6 +91,35 @@ juce::String valueOfString (const Parameter& parameter, const juce::String& text
     return {};
 }
 
+// Standard UTF-8 only. JUCE's decoder skips a lead byte's continuation bytes
+// without looking at them, and turns overlong forms and stray continuation
+// bytes into plain ASCII, markup characters included.
+bool isStrictUtf8 (const char* text)
+{
+    for (const auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0;)
+    {
+        const auto lead = *p++;
+        if (lead < 0x80)
+            continue;
+
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xbf; // range of the first continuation byte
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            extra = 2, low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            extra = 3, low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
+        else
+            return false;
+
+        for (int i = 0; i < extra; ++i, ++p, low = 0x80, high = 0xbf)
+            if (*p < low || *p > high) // also stops at the terminating zero
+                return false;
+    }
+    return true;
+}
+
 // Follows juce::XmlDocument's walk through the markup and accepts only text
 // that it walks without trouble. Wherever the parser is lenient (it carries on
 // after many errors, treating the rest as text of the enclosing element), this
@@ -484,11 +513,7 @@ juce::StringArray readCategories (juce::XmlDocument& file)
 juce::String checkedXmlText (const juce::String& text)
 {
     const auto* bytes = text.toRawUTF8();
-    const auto length = std::strlen (bytes);
-    if (length > static_cast<size_t> (std::numeric_limits<int>::max())
-        || ! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (length)))
-        return {};
-    if (text.containsIgnoreCase ("<!ENTITY") || ! XmlMarkupCheck (bytes).isSafe())
+    if (! isStrictUtf8 (bytes) || text.containsIgnoreCase ("<!ENTITY") || ! XmlMarkupCheck (bytes).isSafe())
         return {};
     return text;
 }

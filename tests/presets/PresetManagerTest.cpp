@@ -307,3 +307,21 @@ TEST (PresetEntries, FavouriteMarksNamesAndOrders)
     EXPECT_EQ (order, (std::vector<PresetCategory*> { &all, &user2, &favourites, &maker, &zeta }));
     EXPECT_EQ (maker.displayName, "Zed");
 }
+
+TEST_F (Presets, HostileFilesInTheUserFolderNeitherHangNorCrash)
+{
+    // Inputs that make JUCE's XML parser loop, overrun or recurse endlessly.
+    writePreset (presetFolder().getChildFile ("Loop.chprs"), "<key>DryWet</key><?x?>a<real>40</real>");
+    presetFolder().getChildFile ("Entity.chprs").replaceWithText (
+        "<!DOCTYPE p [<!ENTITY a \"x&a;\">]><plist><dict><key>DryWet</key><real>&a;</real></dict></plist>");
+    const char overlong[] = { '<', 'p', 'l', 'i', 's', 't', '>', char (0xc0), char (0xbc), 'x', 0 };
+    presetFolder().getChildFile ("Overlong.chprs").replaceWithText (juce::String::fromUTF8 (overlong));
+
+    ChorusProcessor processor;
+    auto& manager = processor.getPresetManager();
+    for (const char* name : { "LOOP", "ENTITY", "OVERLONG" })
+    {
+        ASSERT_TRUE (manager.selectPresetByName (name, true)) << name;
+        EXPECT_NEAR (value (processor, "DryWet"), 50.0f, 1e-4f) << name; // loads as the defaults
+    }
+}

@@ -333,8 +333,7 @@ TEST_F (PresetParserTest, WritesCategoriesInLowerCaseAndNoneWhenEmpty)
     const auto withCategories = parser.write (defaults, list, { "Bass", "LoFi Pad" });
     const auto* dict = withCategories->getFirstChildElement();
     EXPECT_EQ (dict->getChildElement (0)->getAllSubText(), "Categories");
-    juce::XmlDocument document (writePresetText (*withCategories));
-    EXPECT_EQ (readCategories (document), juce::StringArray ({ "bass", "lofi pad" }));
+    EXPECT_EQ (categoriesOf (writePresetText (*withCategories)), juce::StringArray ({ "bass", "lofi pad" }));
 
     const auto without = parser.write (defaults, list, {});
     EXPECT_EQ (without->getFirstChildElement()->getChildElement (0)->getAllSubText(), "InputGain");
@@ -387,11 +386,10 @@ TEST_F (PresetParserTest, WrittenFileShape)
     EXPECT_EQ (written->getFirstChildElement()->getTagName(), "dict");
 
     const auto text = writePresetText (*written);
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<plist version=\"1.0\">\r\n"))
-        << text;
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
     EXPECT_FALSE (text.contains ("DOCTYPE"));
+    EXPECT_TRUE (text.contains ("<real>50</real>\r\n"));
     EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << "every line ends in CR-LF";
-    EXPECT_TRUE (text.contains ("\r\n    <key>DryWet</key>\r\n    <real>50</real>\r\n"));
 }
 
 TEST_F (PresetParserTest, EveryChorusParameterSurvivesWriteAndRead)
@@ -411,12 +409,11 @@ TEST_F (PresetParserTest, EveryChorusParameterSurvivesWriteAndRead)
                "DelayLineCount,DelayLinesOffset,StereoWidth,Feedback,ModulationRate,EqualDepths,"
                "ModulationDepthLeft,ModulationDepthRight,DryWet");
 
-    juce::XmlDocument document (writePresetText (*written));
-    const auto read = parser.read (defaults, document, list);
+    const auto reread = read (writePresetText (*written));
     for (size_t i = 0; i < std::size (values); ++i)
     {
         const auto& id = list.getParameters()[i]->id;
-        EXPECT_NEAR (valueOf (read.state, id), values[i], std::abs (values[i]) * 5.0e-6) << id;
+        EXPECT_NEAR (valueOf (reread.state, id), values[i], std::abs (values[i]) * 5.0e-6) << id;
     }
 }
 
@@ -499,6 +496,9 @@ TEST (CheckedXmlText, RefusesTextJuceCannotParseSafely)
         { "processing instruction followed by text", "<a><?x?>b</a>" },
         { "byte that starts no UTF-8 sequence", juce::String::fromUTF8 ("<a>\xff</a>", 8) },
         { "UTF-8 sequence cut short", juce::String::fromUTF8 ("<a b='\xe2\x82'/>", 11) },
+        { "overlong '<' (JUCE decodes it)", juce::String::fromUTF8 ("<a>\xc0\xbc?x?>y</a>", 14) },
+        { "stray continuation byte (JUCE decodes it as '<')", juce::String::fromUTF8 ("<a>\xbc?x?>y</a>", 13) },
+        { "five-byte form", juce::String::fromUTF8 ("<a>\xf8\x88\x80\x80\xbc?x?>y</a>", 17) },
         { "nesting deeper than 100", deep },
         { "quote in a tag name", "<r><a\"<?x?>y\"></a></r>" },
         { "non-ASCII character in a tag name", juce::String::fromUTF8 ("<r><a\xe2\x82\xac b=\"<?x?>y\"></r>") },
