@@ -1,4 +1,10 @@
 # Shared by the build scripts.
+
+# ccache finds its results again from any checkout of the project: paths
+# under the project folder are hashed relative to it.
+export CCACHE_BASEDIR="$(pwd)"
+export CCACHE_NOHASHDIR=true
+
 configure() {
   local dir="$1"; shift
   local launcher=()
