@@ -46,6 +46,17 @@ struct ParameterTemplate
     TextFunction textFunction = nullptr;
 };
 
+// The usual template: a range, a display type and flags.
+inline ParameterTemplate makeTemplate (float minimum, float maximum, ParameterDisplayType type, int flags = 0)
+{
+    ParameterTemplate t;
+    t.minimum = minimum;
+    t.maximum = maximum;
+    t.displayType = type;
+    t.flags = flags;
+    return t;
+}
+
 class Parameter : public ParameterBase
 {
 public:

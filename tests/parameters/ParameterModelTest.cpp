@@ -8,16 +8,6 @@
 
 namespace
 {
-ParameterTemplate shape (float minimum, float maximum, ParameterDisplayType type, int flags = 0)
-{
-    ParameterTemplate t;
-    t.minimum = minimum;
-    t.maximum = maximum;
-    t.displayType = type;
-    t.flags = flags;
-    return t;
-}
-
 struct TextCase
 {
     ParameterTemplate from;
@@ -33,32 +23,32 @@ std::string textFor (const TextCase& c)
 
 TEST (ParameterText, FollowsDisplayTypeUnitsAndDecimals)
 {
-    ParameterTemplate withChoices = shape (0, 2, Integer);
+    ParameterTemplate withChoices = makeTemplate (0, 2, Integer);
     withChoices.choiceNames = { "Low", "Mid", "High" };
-    ParameterTemplate withValues = shape (0, 2, Generic);
+    ParameterTemplate withValues = makeTemplate (0, 2, Generic);
     withValues.valueList = { 0.25f, 4.0f, 1.125f };
 
     const TextCase cases[] = {
-        { shape (0, 0.98f, Generic), 0.5f, ".50" },
-        { shape (0, 1, Generic), 0.5f, "0.5" },
-        { shape (-0.5f, 0.5f, Generic), -0.25f, "-.25" },
-        { shape (1, 30, Milliseconds), 1500.0f, "1.5s" },
-        { shape (1, 30, Milliseconds), 15.0f, "15ms" },
-        { shape (0.025f, 10, Rate), 0.5f, "2.0s" },
-        { shape (0.025f, 10, Rate), 4.0f, "250ms" },
-        { shape (0.025f, 10, Rate, ParameterFlags::rateInHertz), 0.5f, "0.50Hz" },
-        { shape (0.025f, 10, Rate, ParameterFlags::rateInHertz), 1.0f, "1.00Hz" },
-        { shape (1, 20000, Frequency), 9.5f, "9.5Hz" },
-        { shape (1, 20000, Frequency), 400.0f, "400Hz" },
-        { shape (-20000, 20000, Frequency), -10.0f, "-10Hz" },
-        { shape (0, 1, OnOff), 0.6f, "On" },
-        { shape (0, 1, OnOff), 0.4f, "Off" },
-        { shape (0, 100, Percent), 50.0f, "50%" },
-        { shape (-30, 12, Decibels), -3.0f, "-3dB" },
-        { shape (0, 360, Degrees), 90.0f, "90\xc2\xb0" },
-        { shape (0, 10, Seconds), 2.26f, "2.3s" },
-        { shape (1, 4, Integer), 4.0f, "4" },
-        { shape (0, 10, Decimal), 3.14f, "3.1" },
+        { makeTemplate (0, 0.98f, Generic), 0.5f, ".50" },
+        { makeTemplate (0, 1, Generic), 0.5f, "0.5" },
+        { makeTemplate (-0.5f, 0.5f, Generic), -0.25f, "-.25" },
+        { makeTemplate (1, 30, Milliseconds), 1500.0f, "1.5s" },
+        { makeTemplate (1, 30, Milliseconds), 15.0f, "15ms" },
+        { makeTemplate (0.025f, 10, Rate), 0.5f, "2.0s" },
+        { makeTemplate (0.025f, 10, Rate), 4.0f, "250ms" },
+        { makeTemplate (0.025f, 10, Rate, ParameterFlags::rateInHertz), 0.5f, "0.50Hz" },
+        { makeTemplate (0.025f, 10, Rate, ParameterFlags::rateInHertz), 1.0f, "1.00Hz" },
+        { makeTemplate (1, 20000, Frequency), 9.5f, "9.5Hz" },
+        { makeTemplate (1, 20000, Frequency), 400.0f, "400Hz" },
+        { makeTemplate (-20000, 20000, Frequency), -10.0f, "-10Hz" },
+        { makeTemplate (0, 1, OnOff), 0.6f, "On" },
+        { makeTemplate (0, 1, OnOff), 0.4f, "Off" },
+        { makeTemplate (0, 100, Percent), 50.0f, "50%" },
+        { makeTemplate (-30, 12, Decibels), -3.0f, "-3dB" },
+        { makeTemplate (0, 360, Degrees), 90.0f, "90\xc2\xb0" },
+        { makeTemplate (0, 10, Seconds), 2.26f, "2.3s" },
+        { makeTemplate (1, 4, Integer), 4.0f, "4" },
+        { makeTemplate (0, 10, Decimal), 3.14f, "3.1" },
         { withChoices, 1.2f, "Mid" },
         { withValues, 0.0f, "0.25" },
         { withValues, 1.0f, "4" },
@@ -70,7 +60,7 @@ TEST (ParameterText, FollowsDisplayTypeUnitsAndDecimals)
 
 TEST (ParameterText, TextFunctionWinsOverDisplayTypeButNotOverChoices)
 {
-    ParameterTemplate t = shape (0, 10, Percent);
+    ParameterTemplate t = makeTemplate (0, 10, Percent);
     t.textFunction = [] (int rounded, float, int) { return "#" + std::to_string (rounded); };
     EXPECT_EQ (Parameter (0, "P", t, 0).getText (3.6f, 8), "#4");
 
