@@ -330,6 +330,11 @@ bool PresetManager::savePreset (const juce::String& name, const juce::StringArra
         older.deleteFile();
 
     rescanUserPresets();
+    // The file now holds new values: loading it by name must apply them
+    // again rather than count as asking for the preset already loaded.
+    const juce::ScopedLock lock (listLock);
+    if (lastLoadedPreset != nullptr && lastLoadedPreset->type == UserFile && lastLoadedPreset->name == name.toUpperCase())
+        lastLoadedPreset = nullptr;
     return true;
 }
 

@@ -126,8 +126,12 @@ TEST_F (Presets, SaveOverwriteAndDeleteUserPresets)
     ASSERT_TRUE (manager.savePreset ("My Sound", {}));
     EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
     EXPECT_FALSE (file.loadFileAsString().contains ("Categories"));
-    // The rescan kept the loaded preset (found again by name).
+    // Selecting the overwritten preset applies the new file and clears the mark.
+    EXPECT_TRUE (manager.modified.load());
+    ASSERT_TRUE (manager.selectPresetByName ("My Sound", true));
+    EXPECT_FALSE (manager.modified.load());
     EXPECT_EQ (manager.lastLoadedPresetName(), "MY SOUND");
+    EXPECT_NEAR (value (processor, "DelayTime"), 11.0f, 1e-3f);
 
     // Deleting the loaded preset leaves no current preset; the host state
     // then names "Default".

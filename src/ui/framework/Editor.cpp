@@ -28,6 +28,8 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     selectorLook.largeText = true;
 
     design->setUp (processor.getProductCode());
+    auto& header = *design->header;
+    header.getBrowser().setSelectedTags (presetManager.selectedTags);
 
     // One container per layout entry, placed in the first section that shows its index.
     auto& list = *processor.getParameterList();
@@ -73,6 +75,9 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
             if (slot.section != nullptr)
                 slot.section->finishSetup();
 
+    header.presetManager = &presetManager;
+    header.delegate = this;
+
     rules = design->enableRules();
     groups = design->switchGroups();
 
@@ -81,6 +86,7 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     else
         stopTimer();
 
+    addAndMakeVisible (header);
     juce::StringArray pageNames;
     for (auto* page : design->pages)
     {
@@ -93,6 +99,14 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
         addAndMakeVisible (*pageSelector);
     }
     pageSelected (juce::jlimit (0, juce::jmax (0, static_cast<int> (design->pages.size()) - 1), processor.currentPage));
+
+    addChildComponent (header.getBrowser());
+    addChildComponent (header.getAboutOverlay());
+    std::vector<PresetCategory*> categories;
+    for (const auto& category : presetManager.getCategories())
+        categories.push_back (category.get());
+    header.getBrowser().setCategories (std::move (categories));
+    header.setPresets (presetManager.filteredPresets());
 
     for (auto* rule : rules)
     {
@@ -113,6 +127,7 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
             container->update();
 
     setInitialSize();
+    refreshPresetList();
     editorInitialised = true;
 }
 
@@ -131,6 +146,9 @@ Editor::~Editor()
     groups.clear();
     for (auto* page : design->pages)
         removeChildComponent (page);
+    removeChildComponent (&getHeader().getAboutOverlay());
+    removeChildComponent (&getHeader().getBrowser());
+    removeChildComponent (&getHeader());
     design.reset();
     pageSelector.reset();
 }
@@ -316,8 +334,113 @@ void Editor::applyRules()
     }
 }
 
+void Editor::refreshPresetList()
+{
+    auto& header = getHeader();
+    header.setPresets (presetManager.filteredPresets());
+    if (auto* current = presetManager.getCurrentPreset())
+        header.setCurrentPreset (current);
+}
+
+void Editor::selectCategory (PresetCategory* category)
+{
+    presetManager.selectedCategory = category != nullptr ? category->name : juce::String();
+    refreshPresetList();
+}
+
+void Editor::loadPreset (Preset* preset)
+{
+    if (! presetManager.loadPreset (preset))
+        return;
+    if (auto* current = presetManager.getCurrentPreset())
+        getHeader().setCurrentPreset (current);
+}
+
+void Editor::savePreset (Preset* preset)
+{
+    if (preset == nullptr)
+        return;
+    // Copies: saving rescans the user presets, which may replace this one.
+    const auto name = preset->name;
+    const auto tags = preset->tags;
+    savePresetAs (name, tags);
+}
+
+void Editor::savePresetAs (const juce::String& name, const juce::StringArray& tags)
+{
+    if (! presetManager.savePreset (name, tags))
+        return;
+    getHeader().setPresets (presetManager.filteredPresets());
+    presetManager.selectPresetByName (name, true);
+    if (auto* current = presetManager.getCurrentPreset())
+        getHeader().setCurrentPreset (current);
+}
+
+void Editor::deletePreset (Preset* preset)
+{
+    if (! presetManager.deletePreset (preset))
+        return;
+    getHeader().setPresets (presetManager.filteredPresets());
+    getHeader().getBrowser().refreshLists();
+}
+
+void Editor::setTagFilter (const juce::StringArray& tags)
+{
+    presetManager.selectedTags = tags;
+    refreshPresetList();
+}
+
+void Editor::setSearchText (const juce::String& text)
+{
+    presetManager.searchText = text;
+    refreshPresetList();
+}
+
+void Editor::favouritesChanged()
+{
+    refreshPresetList();
+    presetManager.saveFavourites();
+}
+
+void Editor::randomise()
+{
+    processor.randomizeParameters();
+}
+
+void Editor::undo()
+{
+    auto& history = processor.getUndoManager();
+    if (history.canUndo())
+        history.undo();
+}
+
+void Editor::redo()
+{
+    auto& history = processor.getUndoManager();
+    if (history.canRedo())
+        history.redo();
+}
+
+void Editor::reloadFavourites()
+{
+    processor.reloadFavourites();
+    refreshPresetList();
+}
+
 void Editor::tick()
 {
+    // Each flag is cleared before it is acted on, so that a change arriving
+    // meanwhile waits for the next tick instead of being lost.
+    auto& header = getHeader();
+    if (presetManager.listChanged.exchange (false))
+        refreshPresetList();
+    if (presetManager.presetStatusChanged.exchange (false))
+        if (auto* last = presetManager.getLastLoadedPreset())
+            header.updatePresetName (last->name);
+    auto& history = processor.getUndoManager();
+    header.undoButton.setEnabled (history.canUndo());
+    header.redoButton.setEnabled (history.canRedo());
+
     for (auto& [index, container] : containers)
         if (container->needsUpdate)
             container->update();
@@ -337,11 +460,16 @@ void Editor::resized()
     const float s = h / metrics.referenceHeight;
     const float hh = s * metrics.headerHeight, ph = s * metrics.pageSelectorHeight, fh = s * metrics.footerHeight;
 
+    getHeader().setBounds (0, 0, getWidth(), static_cast<int> (hh));
     for (auto* page : design->pages)
         page->setBounds (0, static_cast<int> (ph + hh), getWidth(), static_cast<int> (h - hh - ph - fh));
     if (design->pages.size() > 1)
         pageSelector->setBounds (0, static_cast<int> (hh), getWidth(), static_cast<int> (ph));
-    juce::ignoreUnused (w);
+
+    // The overlays round to the nearest pixel where everything else truncates.
+    const juce::Rectangle<int> body (0, juce::roundToInt (hh), juce::roundToInt (w), juce::roundToInt (h - hh - fh));
+    getHeader().getBrowser().setBounds (body);
+    getHeader().getAboutOverlay().setBounds (body);
 
     if (editorInitialised)
         processor.lastEditorSize = { true, w, h };

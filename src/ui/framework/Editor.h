@@ -6,13 +6,17 @@
 #include "ui/framework/PageSelector.h"
 #include "ui/framework/PluginDesign.h"
 #include "ui/framework/Section.h"
+#include "ui/header/PluginHeader.h"
+#include "ui/header/PluginHeaderDelegate.h"
 
 // The plug-in's window content for any product: builds the design's
-// containers, places them in its sections and pages, sizes itself and the UI
-// metrics, applies the design's rules and keeps the display in step with the
+// containers, places them in its sections and pages under the header, sizes
+// itself and the UI metrics, applies the design's rules, carries out the
+// header's preset operations and keeps the display in step with the
 // processor on a timer.
 class Editor : public juce::AudioProcessorEditor,
                public juce::AudioProcessorValueTreeState::Listener,
+               public PluginHeaderDelegate,
                public UIContainerDelegate,
                public PageSelectorDelegate,
                private juce::Timer
@@ -26,6 +30,23 @@ public:
     // Writes through the state: the host and every state listener hear of it before this returns.
     void writeParameterValue (int index, float value);
 
+    // PluginHeaderDelegate
+    void selectCategory (PresetCategory* category) override;
+    void loadPreset (Preset* preset) override;
+    void savePreset (Preset* preset) override;
+    void savePresetAs (const juce::String& name, const juce::StringArray& tags) override;
+    void deletePreset (Preset* preset) override;
+    void setTagFilter (const juce::StringArray& tags) override;
+    void setSearchText (const juce::String& text) override;
+    void favouritesChanged() override;
+    void randomise() override;
+    void undo() override;
+    void redo() override;
+    void reloadFavourites() override;
+
+    // Hands the manager's filtered list and its current preset to the header.
+    void refreshPresetList();
+
     void editControls (std::vector<ControlInfo> entries) override;
     void pageSelected (int index) override;
     void parameterChanged (const juce::String& id, float value) override;
@@ -35,6 +56,7 @@ public:
 
     UIContainer* getContainer (int index) const;
     PluginDesign& getDesign() { return *design; }
+    PluginHeader& getHeader() { return *design->header; }
     // The entries of the last editControls call that have a state parameter.
     const std::vector<std::pair<juce::RangedAudioParameter*, ControlInfo>>& getEditedControls() const { return editedControls; }
 

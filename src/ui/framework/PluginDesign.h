@@ -8,6 +8,7 @@
 #include <vector>
 
 class Page;
+class PluginHeader;
 class Section;
 
 // One layout entry: which control a parameter gets and how it is labelled.
@@ -85,7 +86,7 @@ struct SwitchGroup
 class PluginDesign
 {
 public:
-    PluginDesign() = default;
+    PluginDesign();
     virtual ~PluginDesign();
 
     PluginDesign (const PluginDesign&) = delete;
@@ -106,11 +107,12 @@ public:
     virtual juce::StringArray browserTexts() const { return {}; }
     virtual bool browserFlag() const { return false; }
 
-    // Once, from the editor's constructor.
+    // Once, from the editor's constructor: pages, layout and the header.
     void setUp (const juce::String& productCode);
 
     std::vector<Page*> pages;
     std::map<int, ContainerDescription> layout;
+    std::unique_ptr<PluginHeader> header;
     juce::String productCode;
     int designWidth = 0;
     int designHeight = 0;
