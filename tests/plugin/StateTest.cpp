@@ -26,12 +26,15 @@ juce::MemoryBlock blob (const juce::String& xml, int lengthField = -1, int keep 
     if (lengthField == -1)
         lengthField = int (xml.getNumBytesAsUTF8());
     juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (lengthField);
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
+    {
+        // The stream trims the block to what it wrote when it goes away, so
+        // it must be gone before the block is cut short.
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (lengthField);
+        out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+        out.writeByte (0);
+    }
     if (keep >= 0)
         block.setSize (size_t (keep));
     return block;
