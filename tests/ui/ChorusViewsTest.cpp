@@ -11,6 +11,7 @@
 #include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/views/FilterView.h"
 #include "ui/views/MultiCurvesComponent.h"
+#include "support/EditorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -22,65 +23,9 @@ namespace
 {
 using namespace ChorusSlot;
 
-class ChorusViewsTest : public ::testing::Test
+class ChorusViewsTest : public EditorHarness
 {
 protected:
-    void SetUp() override
-    {
-        Editor::displayWidthOverride = 1920.0f;
-        processor = std::make_unique<ChorusProcessor>();
-        editor = dynamic_cast<ChorusEditor*> (processor->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr)
-        {
-            if (editor->isOnDesktop())
-                editor->removeFromDesktop();
-            processor->editorBeingDeleted (editor);
-            delete editor;
-        }
-        processor.reset();
-        Editor::displayWidthOverride = 0.0f;
-    }
-
-    bool showInWindow()
-    {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            return false;
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        return editor->getPeer() != nullptr;
-    }
-
-    void mouse (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods = {})
-    {
-        const auto position = editor->getLocalPoint (&target, local).toFloat();
-        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                             juce::MouseInputSource::defaultPressure,
-                                             juce::MouseInputSource::defaultOrientation,
-                                             juce::Time::currentTimeMillis());
-    }
-
-    void click (juce::Component& target, juce::Point<int> local, bool right = false)
-    {
-        const juce::ModifierKeys button (right ? juce::ModifierKeys::rightButtonModifier
-                                               : juce::ModifierKeys::leftButtonModifier);
-        mouse (target, local);
-        mouse (target, local, button);
-        mouse (target, local);
-    }
-
-    float value (const char* id) { return processor->getParameters().getRawParameterValue (id)->load(); }
-
-    void set (const char* id, float plain)
-    {
-        auto* p = processor->getParameters().getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    }
-
     FilterView& filterView()
     {
         auto* container = dynamic_cast<XYControlContainer*> (editor->getContainer (inputFilterFrequency));
@@ -98,9 +43,6 @@ protected:
         EXPECT_NE (view, nullptr);
         return *view;
     }
-
-    std::unique_ptr<ChorusProcessor> processor;
-    ChorusEditor* editor = nullptr;
 };
 
 // What the view paints itself, on a transparent image (its children, such

@@ -8,6 +8,7 @@
 #include "ui/framework/Containers.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/lookandfeel/UiMetrics.h"
+#include "support/EditorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -15,83 +16,11 @@ namespace
 {
 using namespace ChorusSlot;
 
-class EditorFixture : public ::testing::Test
+class EditorFixture : public EditorHarness
 {
 protected:
-    void SetUp() override
-    {
-        Editor::displayWidthOverride = 1920.0f;
-        processor = std::make_unique<ChorusProcessor>();
-        open();
-    }
-
-    void TearDown() override
-    {
-        close();
-        processor.reset();
-        Editor::displayWidthOverride = 0.0f;
-    }
-
-    void open()
-    {
-        editor = dynamic_cast<ChorusEditor*> (processor->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void close()
-    {
-        if (editor == nullptr)
-            return;
-        if (editor->isOnDesktop())
-            editor->removeFromDesktop();
-        processor->editorBeingDeleted (editor);
-        delete editor;
-        editor = nullptr;
-    }
-
-    // Puts the editor in a real window so that mouse events travel the way a
-    // user's do (needs a display: the tests run under Xvfb).
-    bool showInWindow()
-    {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            return false;
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        return editor->getPeer() != nullptr;
-    }
-
-    void mouse (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
-    {
-        const auto position = editor->getLocalPoint (&target, local).toFloat();
-        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                             juce::MouseInputSource::defaultPressure,
-                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    }
-
-    void click (juce::Component& target, juce::Point<int> local, bool right = false)
-    {
-        const auto button = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
-        mouse (target, local, {});
-        mouse (target, local, juce::ModifierKeys (button));
-        mouse (target, local, {});
-    }
-
-    void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to)
-    {
-        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
-        mouse (target, from, {});
-        mouse (target, from, left);
-        for (int step = 1; step <= 10; ++step)
-            mouse (target, from + (to - from) * step / 10, left);
-        mouse (target, to, {});
-    }
-
-    float value (const char* id) { return processor->getParameters().getRawParameterValue (id)->load(); }
-    void set (const char* id, float plain)
-    {
-        auto* p = processor->getParameters().getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    }
+    void open() { openEditor(); }
+    void close() { closeEditor(); }
 
     UIContainer& container (int index)
     {
@@ -107,8 +36,6 @@ protected:
 
     juce::Rectangle<int> boundsInSection (int index) { return container (index).getBounds(); }
 
-    std::unique_ptr<ChorusProcessor> processor;
-    ChorusEditor* editor = nullptr;
 };
 
 juce::Component* sectionOf (UIContainer& c)

@@ -7,6 +7,7 @@
 #include "ui/header/IconPath.h"
 #include "ui/header/PluginHeader.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
+#include "support/EditorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -14,67 +15,20 @@
 
 namespace
 {
-class HeaderFixture : public ::testing::Test
+class HeaderFixture : public EditorHarness
 {
 protected:
     void SetUp() override
     {
-        Editor::displayWidthOverride = 1920.0f;
-        processor = std::make_unique<ChorusProcessor>();
-        editor = dynamic_cast<Editor*> (processor->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
+        EditorHarness::SetUp();
         header().openWebPage = [this] (const juce::URL& url) { openedPages.add (url.toString (false)); };
         editor->tick();
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr)
-        {
-            if (editor->isOnDesktop())
-                editor->removeFromDesktop();
-            processor->editorBeingDeleted (editor);
-            delete editor;
-        }
-        processor.reset();
-        Editor::displayWidthOverride = 0.0f;
     }
 
     PluginHeader& header() { return editor->getHeader(); }
     PresetManager& manager() { return processor->getPresetManager(); }
     juce::UndoManager& history() { return processor->getUndoManager(); }
 
-    bool showInWindow()
-    {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            return false;
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        return editor->getPeer() != nullptr;
-    }
-
-    void mouse (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
-    {
-        const auto position = editor->getLocalPoint (&target, local).toFloat();
-        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                             juce::MouseInputSource::defaultPressure,
-                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    }
-
-    void click (juce::Component& target)
-    {
-        const auto centre = target.getLocalBounds().getCentre();
-        mouse (target, centre, {});
-        mouse (target, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
-        mouse (target, centre, {});
-    }
-
-    float value (const char* id) { return processor->getParameters().getRawParameterValue (id)->load(); }
-    void set (const char* id, float plain)
-    {
-        auto* p = processor->getParameters().getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    }
     // The state records parameter changes for undo only when its tree is brought up to date.
     void flush() { processor->getParameters().copyState(); }
 
@@ -92,8 +46,6 @@ protected:
         return editor->getLocalArea (c.getParentComponent(), c.getBounds());
     }
 
-    std::unique_ptr<ChorusProcessor> processor;
-    Editor* editor = nullptr;
     juce::StringArray openedPages;
 };
 

@@ -1,0 +1,94 @@
+#pragma once
+
+// A chorus processor with its editor open, for the editor tests: opening and
+// closing the editor, a real window (under Xvfb) so that mouse events travel
+// the way a user's do, and plain access to parameter values.
+#include "chorus/ChorusEditor.h"
+#include "chorus/ChorusProcessor.h"
+
+#include <gtest/gtest.h>
+
+class EditorHarness : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Editor::displayWidthOverride = 1920.0f;
+        processor = std::make_unique<ChorusProcessor>();
+        openEditor();
+    }
+
+    void TearDown() override
+    {
+        closeEditor();
+        processor.reset();
+        Editor::displayWidthOverride = 0.0f;
+    }
+
+    void openEditor()
+    {
+        editor = dynamic_cast<ChorusEditor*> (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void closeEditor()
+    {
+        if (editor == nullptr)
+            return;
+        if (editor->isOnDesktop())
+            editor->removeFromDesktop();
+        processor->editorBeingDeleted (editor);
+        delete editor;
+        editor = nullptr;
+    }
+
+    // False when there is no display to open a window on.
+    bool showInWindow()
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return false;
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return editor->getPeer() != nullptr;
+    }
+
+    void mouse (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods = {})
+    {
+        const auto position = editor->getLocalPoint (&target, local).toFloat();
+        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                             juce::MouseInputSource::defaultPressure,
+                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    void click (juce::Component& target, juce::Point<int> local, bool right = false)
+    {
+        const juce::ModifierKeys button (right ? juce::ModifierKeys::rightButtonModifier
+                                               : juce::ModifierKeys::leftButtonModifier);
+        mouse (target, local);
+        mouse (target, local, button);
+        mouse (target, local);
+    }
+
+    void click (juce::Component& target) { click (target, target.getLocalBounds().getCentre()); }
+
+    void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to)
+    {
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        mouse (target, from);
+        mouse (target, from, left);
+        for (int step = 1; step <= 10; ++step)
+            mouse (target, from + (to - from) * step / 10, left);
+        mouse (target, to);
+    }
+
+    float value (const char* id) { return processor->getParameters().getRawParameterValue (id)->load(); }
+
+    void set (const char* id, float plain)
+    {
+        auto* p = processor->getParameters().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    std::unique_ptr<ChorusProcessor> processor;
+    ChorusEditor* editor = nullptr;
+};
