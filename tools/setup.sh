@@ -37,3 +37,6 @@ if ((${#missing[@]})); then
 fi
 
 bash "$here/tools/fetch-fonts.sh"
+
+# The Windows x64 cross build: MinGW-w64, Wine, static libpng/libjpeg.
+bash "$here/tools/windows/setup-windows.sh"

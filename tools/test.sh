@@ -3,7 +3,8 @@
 #  1. ThreadSanitizer build of the unit, processor and real-time tests;
 #  2. AddressSanitizer build of the VST3 host and editor tests;
 #  3. bounded libFuzzer runs of the state and preset readers;
-#  4. the release build: every test (unit, processor, presets, editor under
+#  4. the Windows x64 module, cross-built with MinGW-w64, tested under Wine;
+#  5. the release build: every test (unit, processor, presets, editor under
 #     Xvfb, command-line tools, VST3 host).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,6 +29,9 @@ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang 
   -DVELMOR_FUZZ=ON -DVELMOR_WITH_PLUGIN=OFF -DVELMOR_WITH_BENCH=OFF -DVELMOR_WITH_HOST_TEST=OFF
 cmake --build build-fuzz -j2
 ctest --test-dir build-fuzz --output-on-failure -j2 -L fuzz
+
+# The Windows x64 module, cross-built, and its smoke tests under Wine.
+bash tools/windows/windows-test.sh
 
 configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j2

@@ -1,7 +1,9 @@
-# Windows (MinGW cross build) additions to the plug-in, included from
-# src/CMakeLists.txt after the plug-in targets exist:
+# Windows (MinGW cross build) additions, included from src/CMakeLists.txt
+# after the plug-in targets exist:
 #  - links the static image and compression libraries that Debian's JUCE
-#    expects from the system (JUCE's own copies are not in Debian's package);
+#    expects from the system (JUCE's own copies are not in Debian's package)
+#    to JUCE's modules, so that everything built on JUCE gets them: the
+#    plug-in, the tools and the tests;
 #  - compiles the version resource into the VST3 module.
 
 # Static archives only: the MinGW zlib package also ships an import library
@@ -10,7 +12,8 @@ find_library(VELMOR_MINGW_PNG NAMES libpng16.a REQUIRED)
 find_library(VELMOR_MINGW_JPEG NAMES libjpeg.a REQUIRED)
 find_library(VELMOR_MINGW_ZLIB NAMES libz.a REQUIRED)
 # libpng before zlib: the linker resolves static archives left to right.
-target_link_libraries(VelmorChorus PRIVATE ${VELMOR_MINGW_PNG} ${VELMOR_MINGW_JPEG} ${VELMOR_MINGW_ZLIB})
+target_link_libraries(juce_graphics INTERFACE ${VELMOR_MINGW_PNG} ${VELMOR_MINGW_JPEG} ${VELMOR_MINGW_ZLIB})
+target_link_libraries(juce_core INTERFACE ${VELMOR_MINGW_ZLIB})
 
 # Version resource: company, description, product and version.
 get_target_property(VELMOR_RC_PRODUCT VelmorChorus JUCE_PRODUCT_NAME)

@@ -38,10 +38,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # The prefix extends the MinGW system folders: libpng, libjpeg and the
 # header-only xsimd are found there like system headers.
 set(CMAKE_C_FLAGS_INIT "-isystem ${VELMOR_MINGW_PREFIX}/include")
-# -muse-unaligned-vector-move: GCC on Windows x64 cannot align the stack to
-# 32 bytes, yet spills AVX registers with aligned moves (GCC bug 54412), which
-# crashes the AVX2 kernels at random. The assembler then writes unaligned
-# moves, which cost nothing on processors that have AVX.
+# -muse-unaligned-vector-move: the Windows x64 ABI keeps the stack 16-byte
+# aligned only, and GCC may still address 32-byte AVX stack objects with
+# aligned moves (GCC bug 54412), which fault at random. The assembler then
+# writes unaligned moves instead: no cost on processors with AVX, and the
+# AVX2 kernels (compiled with -mavx2) stay safe whatever the compiler does.
 set(CMAKE_CXX_FLAGS_INIT "-isystem ${VELMOR_MINGW_PREFIX}/include -Wa,-muse-unaligned-vector-move")
 set(VELMOR_MINGW_LINK_FLAGS "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${VELMOR_MINGW_LINK_FLAGS}")
@@ -51,5 +52,6 @@ foreach(kind EXE SHARED MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_RELEASE_INIT "-s")
 endforeach()
 
-# ctest runs the Windows test programs under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# ctest runs the Windows test programs under Wine (/usr/lib/wine/wine64,
+# through a wrapper that keeps Wine's background helpers off ctest's pipes).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

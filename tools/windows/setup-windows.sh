@@ -65,8 +65,8 @@ if ! has_deb_src; then
     echo "setup-windows: no Debian repositories found to add sources for" >&2
     exit 1
   fi
-  apt_get update -qq
 fi
+apt_get update -qq # the source package lists
 
 echo "setup-windows: building static libpng and libjpeg-turbo for $host into $prefix"
 work="$cache/src"
@@ -105,18 +105,18 @@ cross=(
 )
 
 png_src="$(fetch_source libpng1.6)"
-cmake -S "$png_src" -B "$work/build-png" "${cross[@]}" \
+cmake --no-warn-unused-cli -S "$png_src" -B "$work/build-png" "${cross[@]}" \
   -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_EXECUTABLES=ON \
   -DZLIB_INCLUDE_DIR=/usr/$host/include -DZLIB_LIBRARY=/usr/$host/lib/libz.a >/dev/null
 cmake --build "$work/build-png" -j2 >/dev/null
 cmake --install "$work/build-png" >/dev/null
 
 jpeg_src="$(fetch_source libjpeg-turbo)"
-cmake -S "$jpeg_src" -B "$work/build-jpeg" "${cross[@]}" \
+cmake --no-warn-unused-cli -S "$jpeg_src" -B "$work/build-jpeg" "${cross[@]}" \
   -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
   -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include >/dev/null
 cmake --build "$work/build-jpeg" -j2 --target jpeg-static >/dev/null
-cmake --install "$work/build-jpeg" >/dev/null 2>&1 || true # installs what was built; the programs were not
+# Only the static library and its headers (JUCE also includes jpegint.h).
 install -m 644 "$work/build-jpeg/libjpeg.a" "$prefix/lib/libjpeg.a"
 for header in jpeglib.h jmorecfg.h jerror.h jpegint.h; do
   install -m 644 "$jpeg_src/$header" "$prefix/include/$header"
