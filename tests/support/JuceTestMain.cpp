@@ -8,9 +8,27 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_LINUX
+#include <dlfcn.h>
+
+// JUCE loads the X11 libraries at run time and unloads them at shutdown;
+// keeping them mapped lets the leak checker name them (their own allocations
+// are suppressed in tools/lsan-system.supp) instead of reporting frames of
+// an unknown module.
+static void keepX11LibrariesLoaded()
+{
+    for (const char* name : { "libX11.so.6", "libXext.so.6", "libXrandr.so.2", "libXinerama.so.1", "libXcursor.so.1",
+                              "libXrender.so.1", "libxcb.so.1" })
+        dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+}
+#else
+static void keepX11LibrariesLoaded() {}
+#endif
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    keepX11LibrariesLoaded();
     const TemporaryHome home;
     // Lets real windows open under Xvfb: JUCE installs its X error handler
     // only when it believes an application is running.
