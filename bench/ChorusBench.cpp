@@ -65,10 +65,11 @@ struct KernelSetup
     ChorusDSPKernel kernel;
 };
 
-void Kernel (benchmark::State& state)
+// Times `process` on one second of the same stereo noise every iteration
+// (restoring the input is not timed).
+template <typename Process>
+void timeOnFreshNoise (benchmark::State& state, Process process)
 {
-    const int lines = int (state.range (0)), blockSize = int (state.range (1));
-    KernelSetup setup (lines);
     const auto input = noise (framesPerIteration);
     auto audio = input;
     for (auto _ : state)
@@ -77,9 +78,16 @@ void Kernel (benchmark::State& state)
         audio = input;
         state.ResumeTiming();
         float* pointers[] = { audio[0].data(), audio[1].data() };
-        setup.run (pointers, framesPerIteration, blockSize);
+        process (pointers);
         benchmark::DoNotOptimize (audio[0].data());
     }
+}
+
+void Kernel (benchmark::State& state)
+{
+    const int lines = int (state.range (0)), blockSize = int (state.range (1));
+    KernelSetup setup (lines);
+    timeOnFreshNoise (state, [&] (float* const* audio) { setup.run (audio, framesPerIteration, blockSize); });
     reportRates (state, lines * channels);
 }
 
@@ -160,17 +168,7 @@ void JuceChorus (benchmark::State& state)
 void ScalarReference (benchmark::State& state)
 {
     ScalarChorus chorus (sampleRate, channels, ChorusSettings {});
-    const auto input = noise (framesPerIteration);
-    auto audio = input;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        audio = input;
-        state.ResumeTiming();
-        float* pointers[] = { audio[0].data(), audio[1].data() };
-        chorus.process (pointers, framesPerIteration);
-        benchmark::DoNotOptimize (audio[0].data());
-    }
+    timeOnFreshNoise (state, [&] (float* const* audio) { chorus.process (audio, framesPerIteration); });
     reportRates (state, 4 * channels);
 }
 

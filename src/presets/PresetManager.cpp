@@ -201,6 +201,13 @@ void PresetManager::rescanUserPresets()
         delegate->reloadFavourites();
 }
 
+void PresetManager::removeOlderCopy (const juce::String& fileName) const
+{
+    const auto older = getUserFolder().getChildFile (fileName);
+    if (older.existsAsFile())
+        older.deleteFile();
+}
+
 Preset* PresetManager::findPreset (const juce::String& upperCaseName) const
 {
     for (const auto& p : presets)
@@ -325,9 +332,7 @@ bool PresetManager::savePreset (const juce::String& name, const juce::StringArra
     if (! temporary.getFile().replaceWithText (writePresetText (*element)) || ! temporary.overwriteTargetFileWithTemporary())
         return false;
 
-    const auto older = getUserFolder().getChildFile (file.getFileName());
-    if (older.existsAsFile())
-        older.deleteFile();
+    removeOlderCopy (file.getFileName());
 
     rescanUserPresets();
     // The file now holds new values: loading it by name must apply them
@@ -350,9 +355,7 @@ bool PresetManager::deletePreset (Preset* preset)
     const juce::File file (preset->filePath);
     if (! file.existsAsFile() || ! file.deleteFile())
         return false;
-    const auto older = getUserFolder().getChildFile (file.getFileName());
-    if (older.existsAsFile())
-        older.deleteFile();
+    removeOlderCopy (file.getFileName());
 
     rescanUserPresets();
     {

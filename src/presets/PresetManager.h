@@ -102,6 +102,8 @@ private:
     void sortPresets();
     juce::String readArchiveEntry (int index) const;
     Preset* findPreset (const juce::String& upperCaseName) const;
+    // Deletes a file of that name left in the user folder (the older location).
+    void removeOlderCopy (const juce::String& fileName) const;
 
     std::unique_ptr<PresetParser> parser;
     PresetManagerDelegate* delegate = nullptr;

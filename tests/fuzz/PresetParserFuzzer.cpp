@@ -2,30 +2,15 @@
 // back whatever state came out.
 #include "chorus/ChorusParameterList.h"
 #include "presets/PresetParser.h"
+#include "support/DefaultState.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace
-{
-juce::ValueTree makeDefaultState (const ParameterList& list)
-{
-    juce::ValueTree state ("Parameters");
-    for (const auto* p : list.getParameters())
-    {
-        juce::ValueTree child ("PARAM");
-        child.setProperty ("id", juce::String (p->id), nullptr);
-        child.setProperty ("value", p->defaultValue, nullptr);
-        state.appendChild (child, nullptr);
-    }
-    return state;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const ChorusParameterList list;
-    static const juce::ValueTree defaults = makeDefaultState (list);
+    static const juce::ValueTree defaults = defaultStateOf (list);
     static PresetParser parser = []
     {
         PresetParser p;

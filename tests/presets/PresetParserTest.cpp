@@ -1,5 +1,6 @@
 #include "chorus/ChorusParameterList.h"
 #include "presets/PresetParser.h"
+#include "support/DefaultState.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +8,6 @@
 
 namespace
 {
-juce::ValueTree defaultStateOf (const ParameterList& list)
-{
-    juce::ValueTree state ("Parameters");
-    for (const auto* p : list.getParameters())
-    {
-        juce::ValueTree child ("PARAM");
-        child.setProperty ("id", juce::String (p->id), nullptr);
-        child.setProperty ("value", p->defaultValue, nullptr);
-        state.appendChild (child, nullptr);
-    }
-    return state;
-}
-
 double valueOf (const juce::ValueTree& state, const juce::String& id)
 {
     const auto child = state.getChildWithProperty ("id", id);
