@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+namespace juce
+{
+// JUCE's own step of its message loop (Linux): dispatches what is pending.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 class EditorHarness : public ::testing::Test
 {
 protected:
@@ -52,6 +58,30 @@ protected:
         return editor->getPeer() != nullptr;
     }
 
+    // Handles the window system's pending events for a while, or until `done` holds.
+    static void pumpMessages (int milliseconds, const std::function<bool()>& done = {})
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+        while (juce::Time::getMillisecondCounter() < end && ! (done && done()))
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
+    // Gives the window the keyboard focus, so that key presses reach the focused component.
+    // False when the window system does not hand it over.
+    bool focusWindow()
+    {
+        auto* peer = editor->getPeer();
+        if (peer == nullptr)
+            return false;
+        pumpMessages (2000, [peer]
+                      {
+                          peer->grabFocus();
+                          return peer->isFocused();
+                      });
+        return peer->isFocused();
+    }
+
     void mouse (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods = {})
     {
         const auto position = editor->getLocalPoint (&target, local).toFloat();
@@ -79,6 +109,29 @@ protected:
         for (int step = 1; step <= 10; ++step)
             mouse (target, from + (to - from) * step / 10, left);
         mouse (target, to);
+    }
+
+    // Key presses go to the component that has keyboard focus, as typing
+    // does. Text fields report return, escape and text changes through
+    // posted messages, which are handled before these return.
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+            editor->getPeer()->handleKeyPress (juce::KeyPress (static_cast<int> (c), {}, c));
+        handlePendingMessages();
+    }
+
+    void press (int keyCode, juce::ModifierKeys mods = {})
+    {
+        editor->getPeer()->handleKeyPress (juce::KeyPress (keyCode, mods, 0));
+        handlePendingMessages();
+    }
+
+    static void handlePendingMessages()
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
     }
 
     float value (const char* id) { return processor->getParameters().getRawParameterValue (id)->load(); }

@@ -151,6 +151,8 @@ TEST_F (EditorFixture, RightClickOpensValueEntryWithoutMovingTheKnob)
     EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "Gain");
     EXPECT_EQ (editor->getEditedControls()[0].first->getParameterID(), "InputGain");
 
+    // The value entry covers the body: close it before the next right-click.
+    editor->getControlEditor().setVisible (false);
     // The filter display reports both of its axes, named from their ids.
     auto& filter = container (inputFilterFrequency);
     click (filter, filter.getLocalBounds().getCentre(), true);
@@ -159,6 +161,7 @@ TEST_F (EditorFixture, RightClickOpensValueEntryWithoutMovingTheKnob)
     EXPECT_EQ (editor->getEditedControls()[1].second.displayName, "INPUT FILTER RESONANCE");
 
     // The depth link has no title: its name comes from the id.
+    editor->getControlEditor().setVisible (false);
     auto& link = container (equalDepths);
     click (link, { 2, 2 }, true);
     ASSERT_EQ (editor->getEditedControls().size(), 1u);

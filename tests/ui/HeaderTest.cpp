@@ -539,6 +539,9 @@ TEST (HeaderWithoutEditor, BrowserRequestsUseTheLastLoadedPreset)
     header.setPresets (manager.filteredPresets());
     header.setCurrentPreset (manager.getCurrentPreset());
     EXPECT_EQ (header.presetNameButton.getButtonText(), "RAINBOW");
+    // Selecting the current row reports it like a click; the manager ignores loading the loaded preset again.
+    EXPECT_EQ (recorder.calls, juce::StringArray ("loadPreset RAINBOW"));
+    recorder.calls.clear();
 
     header.saveRequested();
     header.deleteRequested();

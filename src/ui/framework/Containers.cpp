@@ -20,6 +20,14 @@ void CustomSlider::mouseDown (const juce::MouseEvent& event)
     juce::Slider::mouseDown (event);
 }
 
+void CustomSlider::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    // Two quick right-clicks are two value entries, not a reset to the default.
+    if (event.mods.isRightButtonDown())
+        return;
+    juce::Slider::mouseDoubleClick (event);
+}
+
 // ---------------------------------------------------------------------------
 
 SliderContainer::SliderContainer (Parameter* entry, juce::String containerTitle, const juce::StringArray& labels,

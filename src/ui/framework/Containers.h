@@ -26,6 +26,7 @@ class CustomSlider : public juce::Slider
 {
 public:
     void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
 };
 
 // Kind 0: a vertical linear slider; KnobContainer (kind 2) the same as a knob.

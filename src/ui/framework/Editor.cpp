@@ -15,6 +15,7 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
 {
     std::unique_ptr<ContainerBuilder> containerBuilder (builder);
 
+    controlEditor = std::make_unique<ControlEditorOverlay>();
     pageSelector = std::make_unique<PageSelector> (this);
     auto& selectorLook = pageSelector->lookAndFeel;
     selectorLook.useCustomColours = true;
@@ -100,12 +101,18 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     }
     pageSelected (juce::jlimit (0, juce::jmax (0, static_cast<int> (design->pages.size()) - 1), processor.currentPage));
 
+    addChildComponent (*controlEditor);
     addChildComponent (header.getBrowser());
     addChildComponent (header.getAboutOverlay());
     std::vector<PresetCategory*> categories;
     for (const auto& category : presetManager.getCategories())
         categories.push_back (category.get());
+    // An empty choice shows every preset, as the first category (ALL) does.
+    auto* shownCategory = presetManager.selectedCategory.isEmpty() && ! categories.empty()
+                              ? categories.front()
+                              : presetManager.findCategory (presetManager.selectedCategory);
     header.getBrowser().setCategories (std::move (categories));
+    header.getBrowser().showCategory (shownCategory);
     header.setPresets (presetManager.filteredPresets());
 
     for (auto* rule : rules)
@@ -151,6 +158,8 @@ Editor::~Editor()
     removeChildComponent (&getHeader());
     design.reset();
     pageSelector.reset();
+    removeChildComponent (controlEditor.get());
+    controlEditor.reset();
 }
 
 Section* Editor::firstSectionShowing (int index) const
@@ -236,8 +245,7 @@ void Editor::editControls (std::vector<ControlInfo> entries)
                 kept.emplace_back (parameter, entry);
     if (kept.empty())
         return;
-    editedControls = std::move (kept);
-    showControlEditor();
+    controlEditor->open (std::move (kept));
 }
 
 void Editor::pageSelected (int index)
@@ -369,7 +377,13 @@ void Editor::savePreset (Preset* preset)
 void Editor::savePresetAs (const juce::String& name, const juce::StringArray& tags)
 {
     if (! presetManager.savePreset (name, tags))
+    {
+        getHeader().getBrowser().showSaveProblem (
+            PresetManager::isValidPresetName (name)
+                ? juce::String ("The preset could not be written to the preset folder.")
+                : juce::String ("Not a usable file name: leave out / \\ : * ? \" < > | and leading or trailing dots and spaces."));
         return;
+    }
     getHeader().setPresets (presetManager.filteredPresets());
     presetManager.selectPresetByName (name, true);
     if (auto* current = presetManager.getCurrentPreset())
@@ -452,6 +466,16 @@ void Editor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff1d1d1d));
 }
 
+juce::Rectangle<int> Editor::bodyBounds() const
+{
+    // The overlays round to the nearest pixel where everything else truncates.
+    const auto& metrics = uiMetrics();
+    const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
+    const float s = h / metrics.referenceHeight;
+    const float hh = s * metrics.headerHeight, fh = s * metrics.footerHeight;
+    return { 0, juce::roundToInt (hh), juce::roundToInt (w), juce::roundToInt (h - hh - fh) };
+}
+
 void Editor::resized()
 {
     auto& metrics = uiMetrics();
@@ -466,8 +490,8 @@ void Editor::resized()
     if (design->pages.size() > 1)
         pageSelector->setBounds (0, static_cast<int> (hh), getWidth(), static_cast<int> (ph));
 
-    // The overlays round to the nearest pixel where everything else truncates.
-    const juce::Rectangle<int> body (0, juce::roundToInt (hh), juce::roundToInt (w), juce::roundToInt (h - hh - fh));
+    const auto body = bodyBounds();
+    controlEditor->setBounds (body);
     getHeader().getBrowser().setBounds (body);
     getHeader().getAboutOverlay().setBounds (body);
 

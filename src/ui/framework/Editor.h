@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "ui/framework/ControlEditorOverlay.h"
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/framework/Page.h"
 #include "ui/framework/PageSelector.h"
@@ -57,8 +58,9 @@ public:
     UIContainer* getContainer (int index) const;
     PluginDesign& getDesign() { return *design; }
     PluginHeader& getHeader() { return *design->header; }
+    ControlEditorOverlay& getControlEditor() { return *controlEditor; }
     // The entries of the last editControls call that have a state parameter.
-    const std::vector<std::pair<juce::RangedAudioParameter*, ControlInfo>>& getEditedControls() const { return editedControls; }
+    const std::vector<std::pair<juce::RangedAudioParameter*, ControlInfo>>& getEditedControls() const { return controlEditor->entries; }
 
     // Initial editor size for a design on a display of the given width: the
     // design size, or 80 % of the display's width when that is smaller, at
@@ -76,8 +78,6 @@ protected:
     void applyRules();
     // Unregisters from the state (idempotent); products call it first in their destructors.
     void stopListening();
-    // Opens the precise value entry for the given entries (message thread).
-    virtual void showControlEditor() {}
 
     PluginProcessor& processor;
     juce::AudioProcessorValueTreeState& state;
@@ -87,13 +87,15 @@ protected:
 private:
     void timerCallback() override { tick(); }
     void setInitialSize();
+    // The area under the header that the overlays cover.
+    juce::Rectangle<int> bodyBounds() const;
     Section* firstSectionShowing (int index) const;
 
     std::unique_ptr<PluginDesign> design;
     std::unique_ptr<PageSelector> pageSelector;
+    std::unique_ptr<ControlEditorOverlay> controlEditor;
     // Owned by the design, which returns the same objects on every call.
     std::vector<EnableRule*> rules;
     std::vector<SwitchGroup*> groups;
-    std::vector<std::pair<juce::RangedAudioParameter*, ControlInfo>> editedControls;
     bool editorInitialised = false;
 };

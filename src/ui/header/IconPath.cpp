@@ -31,6 +31,42 @@ juce::Path UndoPath::createPath (float w, float h) const
     return path;
 }
 
+juce::Path StarPath::createPath (float, float h) const
+{
+    juce::Path path;
+    path.addStar ({ 0.5f * h, 0.5f * h }, 5, 0.15f * h, 0.35f * h, 0.0f);
+    return path;
+}
+
+juce::Path PresetPackPath::createPath (float w, float h) const
+{
+    juce::Path path;
+    path.startNewSubPath (0.18f * w, 0.25f * h);
+    path.lineTo (0.18f * w, 0.75f * h);
+    path.lineTo (0.82f * w, 0.75f * h);
+    path.lineTo (0.82f * w, 0.33f * h);
+    path.lineTo (0.5f * w, 0.33f * h);
+    path.lineTo (0.5f * w, 0.25f * h);
+    path.closeSubPath();
+    return path;
+}
+
+juce::Path WebUrlPath::createPath (float w, float h) const
+{
+    juce::Path path;
+    path.startNewSubPath (0.5f * w, 0.15f * h);
+    path.lineTo (0.15f * w, 0.15f * h);
+    path.lineTo (0.15f * w, 0.85f * h);
+    path.lineTo (0.85f * w, 0.85f * h);
+    path.lineTo (0.85f * w, 0.5f * h);
+    path.startNewSubPath (0.5f * w, 0.5f * h);
+    path.lineTo (0.85f * w, 0.15f * h);
+    path.lineTo (0.625f * w, 0.15f * h);
+    path.lineTo (0.85f * w, 0.15f * h);
+    path.lineTo (0.85f * w, 0.375f * h);
+    return path;
+}
+
 juce::Image renderIcon (const IconPath& icon, float thicknessFactor, bool mirrored, int side)
 {
     const auto size = static_cast<float> (side);

@@ -26,6 +26,27 @@ public:
     juce::Path createPath (float w, float h) const override;
 };
 
+// A five-pointed star with its first point straight up, centred at (h/2, h/2).
+class StarPath : public IconPath
+{
+public:
+    juce::Path createPath (float w, float h) const override;
+};
+
+// A folder seen from the front.
+class PresetPackPath : public IconPath
+{
+public:
+    juce::Path createPath (float w, float h) const override;
+};
+
+// A box open at its top right with an arrow leaving it: "open the web page".
+class WebUrlPath : public IconPath
+{
+public:
+    juce::Path createPath (float w, float h) const override;
+};
+
 // The icon stroked in opaque white (mitered joints, butt ends) into a
 // transparent square image of the given side, at a stroke thickness of
 // side / 30 × thicknessFactor. With `mirrored` the icon is flipped left to right.

@@ -34,6 +34,11 @@ PluginHeader::PluginHeader (const juce::XmlElement* appIconDescription, juce::Im
     browser->delegate = this;
     browser->setVisible (false);
     aboutOverlay->setVisible (false);
+    aboutOverlay->openWebPage = [this] (const juce::URL& url)
+    {
+        if (openWebPage)
+            openWebPage (url);
+    };
 
     setImage (logoButton, logoImage);
     appButton.setImages (appIcon.get());

@@ -1,63 +1,87 @@
 #pragma once
 
+#include "ui/framework/Overlay.h"
+#include "ui/header/BrowserListBox.h"
+#include "ui/header/CategoriesSelector.h"
+#include "ui/header/Dialogs.h"
 #include "ui/header/PresetBrowserDelegate.h"
+#include "ui/header/PresetPackInfoView.h"
+#include "ui/lookandfeel/PresetButtonLookAndFeel.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <algorithm>
+#include <memory>
 #include <vector>
 
-// The panel in which presets are picked. For now it only keeps the lists it
-// is given and the selected row, and reports a selected row to its delegate
-// as the full browser's list does; it draws nothing.
-class PresetBrowser : public juce::Component
+// The overlay in which presets are picked, searched, starred, saved, saved
+// as, overwritten and deleted: categories, search and tags on the left, the
+// presets of the chosen category on the right, four buttons underneath. It
+// shows the lists it is given and reports every action to its delegate; it
+// decides nothing about presets itself. Message thread only.
+class PresetBrowser : public Overlay,
+                      public BrowserListBoxModelDelegate,
+                      public ConfirmDialogDelegate,
+                      public SaveAsDialogDelegate,
+                      public CategoriesSelectorDelegate
 {
 public:
-    PresetBrowser (const juce::StringArray& tagNames, bool packInfo) : tags (tagNames), showsPackInfo (packInfo)
-    {
-        setName ("PresetBrowser");
-    }
+    PresetBrowser (const juce::StringArray& tagNames, bool packInfo);
+    ~PresetBrowser() override;
 
-    void setCategories (std::vector<PresetCategory*> list) { categories = std::move (list); }
-    void setPresets (std::vector<Preset*> list)
-    {
-        presets = std::move (list);
-        selectedRow = -1;
-    }
-    // Highlights the preset's row without reporting it.
-    void setCurrentPreset (Preset* preset) { selectedRow = rowOf (preset); }
-    void refreshLists() {}
-    void setSelectedTags (const juce::StringArray& tagsToSelect) { selectedTags = tagsToSelect; }
+    void setCategories (std::vector<PresetCategory*> list);
+    void setPresets (std::vector<Preset*> list);
+    // Selects the preset's row (or none when the list lacks it), enables SAVE
+    // and DELETE for user presets, marks its tags and fills the save-as
+    // dialog with its name and tags.
+    void setCurrentPreset (Preset* preset);
+    void refreshLists();
+    // Highlights the category's row without reporting it.
+    void showCategory (const PresetCategory* category);
+    // The tags the preset list is filtered by, shown on the tag buttons.
+    void setSelectedTags (const juce::StringArray& tags);
+    // Opens the save-as dialog again with the reason the last save failed.
+    void showSaveProblem (const juce::String& text);
 
-    int getNumPresetRows() const { return static_cast<int> (presets.size()); }
-    int getSelectedPresetRow() const { return selectedRow; }
+    int getNumPresetRows() const { return static_cast<int> (presetModel->getEntries().size()); }
+    int getSelectedPresetRow() const { return presetList.getLastRowSelected(); }
     const std::vector<Preset*>& getPresets() const { return presets; }
-    const std::vector<PresetCategory*>& getCategories() const { return categories; }
-    const juce::StringArray& getSelectedTags() const { return selectedTags; }
-
     // Selects a row of the preset list; the delegate hears of it as of a click.
-    void selectPresetRow (int row)
-    {
-        if (row < 0 || row >= getNumPresetRows())
-            return;
-        selectedRow = row;
-        if (delegate != nullptr)
-            delegate->presetSelected (presets[static_cast<size_t> (row)]);
-    }
+    void selectPresetRow (int row);
 
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void visibilityChanged() override;
+
+    // BrowserListBoxModelDelegate
+    void rowSelected (BrowserListBoxModel* model, PresetObject* entry, int row) override;
+    void favouriteToggled() override;
+    // ConfirmDialogDelegate
+    void confirmed (int mode) override;
+    // SaveAsDialogDelegate
+    void saveAs (const juce::String& name, const juce::StringArray& tags) override;
+    // CategoriesSelectorDelegate
+    void tagsChanged (const juce::StringArray& tags) override;
+
+    CategoriesSelector tagSelector;
     PresetBrowserDelegate* delegate = nullptr;
-    const juce::StringArray tags;
     const bool showsPackInfo;
+    const juce::StringArray tags;
+    std::unique_ptr<PresetPackInfoView> packInfoView;
+    juce::ListBox categoryList { "Categories" };
+    juce::ListBox presetList { "Presets" };
+    std::unique_ptr<BrowserListBoxModel> categoryModel;
+    std::unique_ptr<BrowserListBoxModel> presetModel;
+    juce::TextEditor searchField;
+    juce::TextButton saveButton { "SAVE" };
+    juce::TextButton saveAsButton { "SAVE AS..." };
+    juce::TextButton deleteButton { "DELETE" };
+    juce::TextButton doneButton { "DONE" };
+    PresetButtonLookAndFeel lookAndFeel;
+    ConfirmDialog confirmDialog { this };
+    SaveAsDialog saveAsDialog { this };
 
 private:
-    int rowOf (Preset* preset) const
-    {
-        const auto found = std::find (presets.begin(), presets.end(), preset);
-        return found != presets.end() ? static_cast<int> (found - presets.begin()) : -1;
-    }
-
-    std::vector<PresetCategory*> categories;
     std::vector<Preset*> presets;
-    juce::StringArray selectedTags;
-    int selectedRow = -1;
+    // Set while the browser changes a selection itself, which it does not report.
+    bool selectingQuietly = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

@@ -1,0 +1,155 @@
+#include "ui/framework/ControlEditorParameter.h"
+
+#include "ui/framework/Overlay.h"
+#include "ui/lookandfeel/DrawingFunctions.h"
+
+#include <cmath>
+
+ControlEditorParameter::ControlEditorParameter()
+{
+    nameLabel.setColour (juce::Label::textColourId, OverlayColours::white);
+    nameLabel.setJustificationType (juce::Justification::centred);
+    unitLabel.setColour (juce::Label::textColourId, OverlayColours::white);
+    unitLabel.setJustificationType (juce::Justification::centredLeft);
+
+    valueField.setLookAndFeel (&lookAndFeel);
+    styleOverlayField (valueField, OverlayColours::white);
+    valueField.setSelectAllWhenFocused (true);
+    valueField.onReturnKey = [this] { commit(); };
+    valueField.onEscapeKey = [this] { finish(); };
+
+    okButton.setLookAndFeel (&lookAndFeel);
+    styleOverlayButton (okButton, OverlayColours::accent);
+    okButton.onClick = [this] { commit(); };
+    defaultButton.setLookAndFeel (&lookAndFeel);
+    styleOverlayButton (defaultButton, OverlayColours::grey);
+    defaultButton.onClick = [this] { setToDefault(); };
+
+    for (auto* c : std::initializer_list<juce::Component*> { &nameLabel, &valueField, &unitLabel, &okButton, &defaultButton })
+        addAndMakeVisible (c);
+}
+
+ControlEditorParameter::~ControlEditorParameter()
+{
+    valueField.setLookAndFeel (nullptr);
+    okButton.setLookAndFeel (nullptr);
+    defaultButton.setLookAndFeel (nullptr);
+}
+
+bool ControlEditorParameter::showsPeriod() const
+{
+    return parameter != nullptr && parameter->displayType == Rate && ! parameter->hasFlag (ParameterFlags::rateInHertz);
+}
+
+juce::String ControlEditorParameter::unitFor (const Parameter& p)
+{
+    switch (p.displayType)
+    {
+        case Percent: return "%";
+        case Seconds: return "s";
+        case Milliseconds: return "ms";
+        case Degrees: return juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
+        case Rate: return p.hasFlag (ParameterFlags::rateInHertz) ? "Hz" : "ms";
+        case Frequency: return "Hz";
+        case Decimal: return "st";
+        case Decibels: return "dB";
+        case Generic:
+        case Integer:
+        case OnOff:
+        default: return {};
+    }
+}
+
+void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const ControlInfo& info)
+{
+    hostParameter = host;
+    parameter = info.parameter;
+    if (hostParameter == nullptr || parameter == nullptr)
+        return;
+
+    float v = hostParameter->convertFrom0to1 (hostParameter->getValue());
+    if (showsPeriod())
+        v = 1000.0f / v;
+
+    useCustomRange = info.useCustomRange;
+    if (useCustomRange)
+    {
+        customDefault = info.customDefault;
+        unitText = info.unitText;
+        customMinimum = info.customMinimum;
+        customMaximum = info.customMaximum;
+        customToNormalised = info.customToNormalised;
+        customToPlain = info.customToPlain;
+        if (customToPlain != nullptr)
+            customToPlain (customMinimum, customMaximum, &v, 1);
+        else
+            v = (customMaximum - customMinimum) * v + customMinimum;
+    }
+
+    valueField.setText (juce::String (v), true);
+    nameLabel.setText (info.displayName, juce::dontSendNotification);
+    unitLabel.setText (useCustomRange && unitText.isNotEmpty() ? unitText : unitFor (*parameter), juce::dontSendNotification);
+    valueField.toFront (true);
+}
+
+void ControlEditorParameter::commit()
+{
+    if (hostParameter != nullptr && parameter != nullptr)
+    {
+        float v = valueField.getText().getFloatValue();
+        if (showsPeriod())
+            v = 1000.0f / v;
+        if (useCustomRange)
+        {
+            if (customToNormalised != nullptr)
+                customToNormalised (customMinimum, customMaximum, &v, 1);
+            else
+                v = (v - customMinimum) / (customMaximum - customMinimum);
+        }
+        writePlainValue (v);
+    }
+    finish();
+}
+
+void ControlEditorParameter::setToDefault()
+{
+    if (hostParameter != nullptr && parameter != nullptr)
+        writePlainValue (useCustomRange ? customDefault : parameter->defaultValue);
+    finish();
+}
+
+void ControlEditorParameter::writePlainValue (float value)
+{
+    // A custom range of zero width gives no number to write. The current
+    // value is compared after snapping: a plain value read back from the
+    // host parameter need not equal the typed one to the last bit.
+    if (std::isnan (value))
+        return;
+    const float normalised = hostParameter->convertTo0to1 (value);
+    if (normalised == hostParameter->getValue())
+        return;
+    hostParameter->beginChangeGesture();
+    hostParameter->setValueNotifyingHost (normalised);
+    hostParameter->endChangeGesture();
+}
+
+void ControlEditorParameter::finish()
+{
+    if (delegate != nullptr)
+        delegate->editingFinished();
+}
+
+void ControlEditorParameter::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    nameLabel.setBounds (0, 0, w, h / 3);
+    valueField.setBounds (4, h / 3 + 4, w / 2 - 4, h / 3 - 8);
+    unitLabel.setBounds (w / 2 + 4, h / 3 + 4, w / 6 - 4, h / 3 - 8);
+    okButton.setBounds ((2 * w) / 3 + 4, h / 3 + 4, w / 3 - 8, h / 3 - 8);
+    defaultButton.setBounds (4, (2 * h) / 3 + 4, w - 8, h / 3 - 8);
+
+    const auto height = static_cast<float> (h);
+    nameLabel.setFont (lightFont (0.25f * height));
+    unitLabel.setFont (lightFont (0.2f * height));
+    valueField.applyFontToAllText (lightFont (0.2f * height));
+}

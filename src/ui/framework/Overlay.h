@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A panel over the whole editor body: a dimmed, rounded content area in the
+// middle and a transparent margin around it. A click on the margin hides the
+// panel; clicks on its children never reach it.
+class Overlay : public juce::Component
+{
+public:
+    Overlay();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    const juce::Rectangle<int>& getContentBounds() const { return contentBounds; }
+
+    // Content area for a panel of the given size: 2 % of the width and 1 % of the height in from each side.
+    static juce::Rectangle<int> contentArea (int width, int height);
+
+    juce::Rectangle<int> contentBounds;
+    // Alpha of the content fill.
+    float opacity = 0.85f;
+};
+
+// Rounded corners of the overlay and dialog panels: 1.5 % of the panel's height.
+inline float panelCorner (float height)
+{
+    return 0.015f * height;
+}
+
+// The editor's theme colours that the overlays and dialogs use.
+namespace OverlayColours
+{
+const juce::Colour background (0xff1d1d1d);
+const juce::Colour raised (0xff252525);
+const juce::Colour accent (0xff00b8f8);
+const juce::Colour darkPanel (0xff003d52);
+const juce::Colour grey (0xff808080);
+const juce::Colour warning (0xffff6759);
+const juce::Colour white (0xffffffff);
+} // namespace OverlayColours
+
+// Colours of the overlays' buttons under the preset button look: raised
+// fill, background while pressed, and the given outline.
+void styleOverlayButton (juce::Button& button, juce::Colour outline);
+// Colours of a text field on a panel: raised fill, the given outline, accent outline while focused.
+void styleOverlayField (juce::TextEditor& field, juce::Colour outline);

@@ -1,0 +1,68 @@
+#include "ui/header/AboutOverlay.h"
+
+#include "ui/header/MakerWebsite.h"
+#include "ui/lookandfeel/DrawingFunctions.h"
+
+AboutOverlay::AboutOverlay (const juce::XmlElement* iconDescription, juce::Image aboutImage)
+{
+    setName ("AboutOverlay");
+    opacity = 0.85f;
+
+    if (iconDescription != nullptr)
+        icon = juce::Drawable::createFromSVG (*iconDescription);
+    if (icon != nullptr)
+    {
+        iconButton.setImages (icon.get());
+        upperBox.addAndMakeVisible (iconButton);
+    }
+    else if (aboutImage.isValid())
+    {
+        iconImage.setImage (aboutImage, juce::RectanglePlacement::centred);
+        upperBox.addAndMakeVisible (iconImage);
+    }
+
+    productLabel.setText (JucePlugin_Name, juce::dontSendNotification);
+    productLabel.setColour (juce::Label::textColourId, OverlayColours::white);
+    productLabel.setJustificationType (juce::Justification::centred);
+    versionLabel.setText (juce::String ("version ") + JucePlugin_VersionString, juce::dontSendNotification);
+    versionLabel.setColour (juce::Label::textColourId, OverlayColours::accent);
+    versionLabel.setJustificationType (juce::Justification::centred);
+    upperBox.addAndMakeVisible (productLabel);
+    upperBox.addAndMakeVisible (versionLabel);
+    addAndMakeVisible (upperBox);
+
+    const auto site = makerWebsite();
+    webLink.setURL (juce::URL ("https://" + site.getDomain()));
+    webLink.setButtonText (site.getDomain());
+    webLink.setColour (juce::HyperlinkButton::textColourId, OverlayColours::accent);
+    webLink.onOpen = [this]
+    {
+        if (openWebPage)
+            openWebPage (webLink.getURL());
+    };
+    addAndMakeVisible (webLink);
+}
+
+AboutOverlay::~AboutOverlay() = default;
+
+void AboutOverlay::resized()
+{
+    Overlay::resized();
+    const int cx = contentBounds.getX(), cy = contentBounds.getY();
+    const int cw = contentBounds.getWidth(), ch = contentBounds.getHeight();
+    const float u = 0.18f * static_cast<float> (getHeight());
+    const float v = 0.5f * u;
+
+    webLink.setBounds (cx, static_cast<int> (static_cast<float> (ch) - 0.7f * static_cast<float> (ch / 9)), cw, ch / 9);
+    upperBox.setBounds (cx, cy, cw, ch / 2);
+    const int iconX = static_cast<int> (static_cast<float> (upperBox.getWidth() / 2) - v);
+    const int side = static_cast<int> (u);
+    iconButton.setBounds (iconX, 0, side, side);
+    iconImage.setBounds (iconX, 0, side, side);
+    productLabel.setBounds (0, side, cw, ch / 8);
+    versionLabel.setBounds (0, productLabel.getBottom() - 8, cw, ch / 16);
+
+    productLabel.setFont (boldFont (0.55f * u));
+    versionLabel.setFont (lightFont (0.4f * u));
+    webLink.setFont (lightFont (0.4f * u), true, juce::Justification::horizontallyCentred);
+}

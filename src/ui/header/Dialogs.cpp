@@ -1,0 +1,209 @@
+#include "ui/header/Dialogs.h"
+
+#include "ui/framework/Overlay.h"
+#include "ui/lookandfeel/DrawingFunctions.h"
+
+#include <algorithm>
+
+Dialog::Dialog() = default;
+Dialog::~Dialog() = default;
+
+void Dialog::paint (juce::Graphics& g)
+{
+    const float corner = panelCorner (static_cast<float> (getHeight()));
+    g.setColour (OverlayColours::background.withAlpha (static_cast<juce::uint8> (0x80)));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), corner);
+
+    const auto& p = panelBounds;
+    g.setColour (OverlayColours::darkPanel);
+    g.fillRoundedRectangle (p.getX() - 0.1f * p.getWidth(), p.getY() - 0.1f * p.getHeight(),
+                            std::max (0.0f, 1.2f * p.getWidth()), std::max (0.0f, 1.2f * p.getHeight()), corner);
+}
+
+namespace
+{
+struct ConfirmText
+{
+    const char* button;
+    juce::Colour outline;
+    const char* message;
+};
+
+const ConfirmText confirmTexts[] = {
+    { "DELETE", OverlayColours::warning, "Are you sure you want to delete this preset?" },
+    { "SAVE", OverlayColours::accent, "Are you sure you want to overwrite this preset?" },
+};
+} // namespace
+
+ConfirmDialog::ConfirmDialog (ConfirmDialogDelegate* confirmDelegate) : delegate (confirmDelegate)
+{
+    setName ("ConfirmDialog");
+    setWantsKeyboardFocus (true);
+    message.setJustificationType (juce::Justification::centred);
+    message.setColour (juce::Label::textColourId, OverlayColours::white);
+    for (auto* c : std::initializer_list<juce::Component*> { &message, &confirmButton, &cancelButton })
+    {
+        c->setLookAndFeel (&lookAndFeel);
+        addAndMakeVisible (c);
+    }
+    styleOverlayButton (confirmButton, OverlayColours::accent);
+    styleOverlayButton (cancelButton, OverlayColours::accent);
+    cancelButton.setColour (juce::TextButton::textColourOnId, OverlayColours::grey);
+    setMode (deleteMode);
+
+    confirmButton.onClick = [this] { confirm(); };
+    cancelButton.onClick = [this] { setVisible (false); };
+}
+
+ConfirmDialog::~ConfirmDialog()
+{
+    for (auto* c : std::initializer_list<juce::Component*> { &message, &confirmButton, &cancelButton })
+        c->setLookAndFeel (nullptr);
+}
+
+void ConfirmDialog::setMode (int newMode)
+{
+    mode = newMode;
+    const auto& text = confirmTexts[mode == overwriteMode ? 1 : 0];
+    confirmButton.setButtonText (text.button);
+    confirmButton.setColour (juce::TextButton::textColourOnId, text.outline);
+    message.setText (text.message, juce::dontSendNotification);
+}
+
+void ConfirmDialog::confirm()
+{
+    if (delegate == nullptr)
+        return;
+    delegate->confirmed (mode);
+    setVisible (false);
+}
+
+bool ConfirmDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        setVisible (false);
+        return true;
+    }
+    return false;
+}
+
+void ConfirmDialog::visibilityChanged()
+{
+    if (! isVisible())
+        return;
+    toFront (true);
+    confirmButton.toFront (true);
+}
+
+void ConfirmDialog::resized()
+{
+    const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
+    panelBounds = { 0.3f * w, 0.4f * h, w - 0.6f * w, h - 0.8f * h };
+    const float e = 0.5f * panelBounds.getHeight(), f = 0.1f * e, g = 0.5f * f;
+
+    message.setBounds (static_cast<int> (0.3f * w), static_cast<int> (0.4f * h), static_cast<int> (w - 0.6f * w),
+                       static_cast<int> (e - g));
+    const int buttonY = static_cast<int> (e + panelBounds.getY() + f);
+    const int buttonWidth = static_cast<int> (0.5f * panelBounds.getWidth() - g);
+    const int buttonHeight = static_cast<int> (e - f);
+    confirmButton.setBounds (static_cast<int> (panelBounds.getX()), buttonY, buttonWidth, buttonHeight);
+    cancelButton.setBounds (static_cast<int> (0.5f * panelBounds.getWidth() + panelBounds.getX() + g), buttonY,
+                            buttonWidth, buttonHeight);
+}
+
+SaveAsDialog::SaveAsDialog (SaveAsDialogDelegate* saveDelegate) : delegate (saveDelegate)
+{
+    setName ("SaveAsDialog");
+    title.setText ("Save preset as...", juce::dontSendNotification);
+    title.setJustificationType (juce::Justification::centred);
+    title.setColour (juce::Label::textColourId, OverlayColours::white);
+    title.setLookAndFeel (&lookAndFeel);
+
+    styleOverlayField (nameField, OverlayColours::white);
+    nameField.setTextToShowWhenEmpty ("ENTER PRESET NAME...", OverlayColours::grey);
+    nameField.setSelectAllWhenFocused (true);
+    nameField.onTextChange = [this] { nameChanged(); };
+    nameField.onReturnKey = [this] { save(); };
+    nameField.onEscapeKey = [this] { setVisible (false); };
+
+    problem.setJustificationType (juce::Justification::centred);
+    problem.setColour (juce::Label::textColourId, OverlayColours::warning);
+    problem.setMinimumHorizontalScale (0.5f);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &title, &nameField, &tagSelector })
+        addAndMakeVisible (c);
+    addChildComponent (problem);
+    for (auto* b : { &saveButton, &cancelButton })
+    {
+        b->setLookAndFeel (&lookAndFeel);
+        addAndMakeVisible (b);
+    }
+    styleOverlayButton (saveButton, OverlayColours::accent);
+    styleOverlayButton (cancelButton, OverlayColours::grey);
+    saveButton.setEnabled (false);
+
+    saveButton.onClick = [this] { save(); };
+    cancelButton.onClick = [this] { setVisible (false); };
+}
+
+SaveAsDialog::~SaveAsDialog()
+{
+    title.setLookAndFeel (nullptr);
+    saveButton.setLookAndFeel (nullptr);
+    cancelButton.setLookAndFeel (nullptr);
+}
+
+void SaveAsDialog::nameChanged()
+{
+    saveButton.setEnabled (nameField.getText().isNotEmpty());
+    showProblem ({});
+}
+
+void SaveAsDialog::showProblem (const juce::String& text)
+{
+    problem.setText (text, juce::dontSendNotification);
+    problem.setVisible (text.isNotEmpty());
+    tagSelector.setVisible (text.isEmpty());
+}
+
+void SaveAsDialog::save()
+{
+    const auto name = nameField.getText();
+    if (delegate == nullptr || name.isEmpty())
+        return;
+    const auto tags = tagSelector.getSelectedTags();
+    // Hidden first: a save that fails opens the dialog again with the reason.
+    setVisible (false);
+    delegate->saveAs (name, tags);
+}
+
+void SaveAsDialog::visibilityChanged()
+{
+    if (! isVisible())
+        return;
+    toFront (true);
+    nameField.toFront (true);
+}
+
+void SaveAsDialog::resized()
+{
+    const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
+    panelBounds = { 0.25f * w, 0.3f * h, w - 0.5f * w, h - 0.6f * h };
+    const float px = panelBounds.getX(), py = panelBounds.getY(), pw = panelBounds.getWidth();
+    const float f = 0.25f * panelBounds.getHeight(), g = 0.1f * f, hh = 0.5f * g;
+    auto place = [] (juce::Component& c, float x, float y, float width, float height)
+    {
+        c.setBounds (static_cast<int> (x), static_cast<int> (y), static_cast<int> (width), static_cast<int> (height));
+    };
+
+    place (title, 0.25f * w, 0.3f * h + hh, w - 0.5f * w, f - g);
+    place (nameField, px, py + f + hh, pw, f - g);
+    place (tagSelector, px, py + 2.0f * f + 1.5f * g, pw, f - 3.0f * g);
+    place (problem, px, py + 2.0f * f + 1.5f * g, pw, f - 3.0f * g);
+    place (saveButton, px, py + 3.0f * f + hh, 0.5f * pw - hh, f - g);
+    place (cancelButton, px + 0.5f * pw + hh, py + 3.0f * f + hh, 0.5f * pw - hh, f - g);
+
+    nameField.applyFontToAllText (lightFont (0.75f * f));
+    problem.setFont (lightFont (0.45f * (f - 3.0f * g)));
+}

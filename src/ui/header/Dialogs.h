@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ui/header/CategoriesSelector.h"
+#include "ui/lookandfeel/PresetButtonLookAndFeel.h"
+
+// A dimmed area with a dark panel in its middle, laid over the preset
+// browser. It takes no clicks itself: a click on the dimmed area does
+// nothing, only the dialog's buttons and keys close it.
+class Dialog : public juce::Component
+{
+public:
+    Dialog();
+    ~Dialog() override;
+
+    void paint (juce::Graphics&) override;
+
+    PresetButtonLookAndFeel lookAndFeel;
+    // Set by the subclass's layout.
+    juce::Rectangle<float> panelBounds;
+};
+
+class ConfirmDialogDelegate
+{
+public:
+    virtual ~ConfirmDialogDelegate() = default;
+    virtual void confirmed (int mode) = 0;
+};
+
+// Asks before a preset is deleted (mode 0) or overwritten (mode 1).
+class ConfirmDialog : public Dialog
+{
+public:
+    enum Mode
+    {
+        deleteMode = 0,
+        overwriteMode = 1
+    };
+
+    explicit ConfirmDialog (ConfirmDialogDelegate* delegate);
+    ~ConfirmDialog() override;
+
+    void setMode (int newMode);
+    int getMode() const { return mode; }
+
+    void resized() override;
+    void visibilityChanged() override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    ConfirmDialogDelegate* delegate;
+    juce::Label message;
+    juce::TextButton confirmButton { "DELETE" };
+    juce::TextButton cancelButton { "CANCEL" };
+
+private:
+    void confirm();
+
+    int mode = deleteMode;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConfirmDialog)
+};
+
+class SaveAsDialogDelegate
+{
+public:
+    virtual ~SaveAsDialogDelegate() = default;
+    virtual void saveAs (const juce::String& name, const juce::StringArray& tags) = 0;
+};
+
+// The name and tags of a preset to be saved under a new name.
+class SaveAsDialog : public Dialog
+{
+public:
+    explicit SaveAsDialog (SaveAsDialogDelegate* delegate);
+    ~SaveAsDialog() override;
+
+    // Hides the dialog and reports the name and tags, unless the name is empty.
+    void save();
+    // Shows why the last name could not be saved, under the field, until the name changes.
+    void showProblem (const juce::String& text);
+
+    void resized() override;
+    void visibilityChanged() override;
+
+    CategoriesSelector tagSelector { true };
+    SaveAsDialogDelegate* delegate;
+    juce::Label title;
+    juce::TextEditor nameField;
+    // Why the name was refused; replaces the tag row until the name changes.
+    juce::Label problem;
+    juce::TextButton saveButton { "SAVE" };
+    juce::TextButton cancelButton { "CANCEL" };
+
+private:
+    void nameChanged();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaveAsDialog)
+};
