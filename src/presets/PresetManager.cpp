@@ -318,9 +318,17 @@ bool PresetManager::savePreset (const juce::String& name, const juce::StringArra
     if (folder == juce::File() || ! folder.isDirectory())
         return false;
 
-    const auto file = folder.getChildFile (name + "." + fileExtension);
+    auto file = folder.getChildFile (name + "." + fileExtension);
     if (file.getParentDirectory() != folder)
         return false;
+    // One preset per name whatever its case, as on Windows: a name that
+    // differs from a stored one only in case overwrites that file.
+    for (const auto& existing : folder.findChildFiles (juce::File::findFiles, false))
+        if (existing.getFileName().equalsIgnoreCase (file.getFileName()))
+        {
+            file = existing;
+            break;
+        }
 
     const auto element = parser->write (delegate->getState(), *delegate->getParameterList(), tags);
     if (element == nullptr)

@@ -153,12 +153,20 @@ TEST_F (Presets, SaveOverwriteAndDeleteUserPresets)
     EXPECT_FALSE (manager.deletePreset (manager.getLastLoadedPreset()));
 }
 
-TEST_F (Presets, DeletesTheFileThatProducedThePresetWhateverItsCase)
+TEST_F (Presets, OverwritesAndDeletesTheFileThatProducedThePresetWhateverItsCase)
 {
     writePreset (presetFolder().getChildFile ("Mixed Case.chprs"), "<key>DryWet</key><real>40</real>");
     writePreset (presetFolder().getChildFile ("MIXED CASE OTHER.chprs"), "<key>DryWet</key><real>40</real>");
     ChorusProcessor processor;
     auto& manager = processor.getPresetManager();
+
+    // Saving under the listed (upper-case) name overwrites the stored file rather than adding a second one.
+    ASSERT_TRUE (manager.selectPresetByName ("mixed case", true));
+    processor.getParameters().getParameter ("DryWet")->setValueNotifyingHost (0.9f);
+    ASSERT_TRUE (manager.savePreset ("MIXED CASE", {}));
+    EXPECT_EQ (presetFolder().getNumberOfChildFiles (juce::File::findFiles, "*.chprs"), 2);
+    EXPECT_FALSE (presetFolder().getChildFile ("Mixed Case.chprs").loadFileAsString().contains ("<real>40</real>"));
+
     ASSERT_TRUE (manager.selectPresetByName ("mixed case", false));
     ASSERT_TRUE (manager.deletePreset (manager.getLastLoadedPreset()));
     EXPECT_FALSE (presetFolder().getChildFile ("Mixed Case.chprs").exists());

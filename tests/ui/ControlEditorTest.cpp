@@ -38,8 +38,6 @@ protected:
         auto* c = editor->getContainer (slot);
         ASSERT_NE (c, nullptr);
         click (*c, c->getLocalBounds().getCentre(), true);
-        // The moments before the user types: the field's own update of its new text arrives.
-        handlePendingMessages();
         ASSERT_TRUE (overlay().isVisible());
     }
 

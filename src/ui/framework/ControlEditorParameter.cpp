@@ -86,7 +86,9 @@ void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const C
             v = (customMaximum - customMinimum) * v + customMinimum;
     }
 
-    valueField.setText (juce::String (v), true);
+    // Without the field's notification: its echo of the new text would arrive
+    // later and could overwrite digits typed meanwhile.
+    valueField.setText (juce::String (v), false);
     nameLabel.setText (info.displayName, juce::dontSendNotification);
     unitLabel.setText (useCustomRange && unitText.isNotEmpty() ? unitText : unitFor (*parameter), juce::dontSendNotification);
     valueField.toFront (true);

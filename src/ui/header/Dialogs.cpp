@@ -154,6 +154,14 @@ SaveAsDialog::~SaveAsDialog()
     cancelButton.setLookAndFeel (nullptr);
 }
 
+void SaveAsDialog::setPresetName (const juce::String& name)
+{
+    // Without the field's own notification, whose echo of the new text would
+    // arrive later and could overwrite what the user has typed meanwhile.
+    nameField.setText (name, false);
+    nameChanged();
+}
+
 void SaveAsDialog::nameChanged()
 {
     saveButton.setEnabled (nameField.getText().isNotEmpty());

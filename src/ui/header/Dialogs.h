@@ -75,6 +75,8 @@ public:
 
     // Hides the dialog and reports the name and tags, unless the name is empty.
     void save();
+    // Puts a name into the field as if typed: SAVE follows it.
+    void setPresetName (const juce::String& name);
     // Shows why the last name could not be saved, under the field, until the name changes.
     void showProblem (const juce::String& text);
 

@@ -140,7 +140,7 @@ void PresetBrowser::setCurrentPreset (Preset* preset)
 
     if (preset != nullptr && preset->type != Default)
     {
-        saveAsDialog.nameField.setText (preset->name, true);
+        saveAsDialog.setPresetName (preset->name);
         saveAsDialog.tagSelector.setSelectedTags (preset->tags);
     }
 }

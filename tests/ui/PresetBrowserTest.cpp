@@ -1,0 +1,600 @@
+// The preset browser, its dialogs and the About overlay: on a real editor of
+// a real processor through a real window (under Xvfb), with documents and
+// settings in a fresh temporary home for every test; and the browser alone,
+// with tags and a recording delegate.
+#include "chorus/ChorusParameterList.h"
+#include "presets/PresetManager.h"
+#include "ui/framework/Containers.h"
+#include "ui/header/PresetBrowser.h"
+#include "ui/lookandfeel/DrawingFunctions.h"
+#include "support/EditorHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::StringArray namesOf (const std::vector<PresetObject*>& entries)
+{
+    juce::StringArray names;
+    for (auto* e : entries)
+        names.add (e->name);
+    return names;
+}
+
+class BrowserFixture : public EditorHarness
+{
+protected:
+    void SetUp() override
+    {
+        home = std::make_unique<TemporaryHome>();
+        EditorHarness::SetUp();
+        hasWindow = showInWindow() && focusWindow();
+        header().openWebPage = [this] (const juce::URL& url) { openedPages.add (url.toString (false)); };
+    }
+
+    void TearDown() override
+    {
+        EditorHarness::TearDown();
+        home.reset();
+    }
+
+    PluginHeader& header() { return editor->getHeader(); }
+    PresetBrowser& browser() { return header().getBrowser(); }
+    PresetManager& manager() { return processor->getPresetManager(); }
+
+    void openBrowser()
+    {
+        if (! browser().isVisible())
+            click (header().presetNameButton);
+        handlePendingMessages();
+        ASSERT_TRUE (browser().isVisible());
+    }
+
+    juce::StringArray presetNames() { return namesOf (browser().presetModel->getEntries()); }
+    juce::StringArray categoryNames() { return namesOf (browser().categoryModel->getEntries()); }
+
+    // Clicks a row by its name, on its name or on its star.
+    void clickRow (juce::ListBox& list, const juce::String& name, bool onStar = false)
+    {
+        const auto& model = &list == &browser().presetList ? *browser().presetModel : *browser().categoryModel;
+        const int row = namesOf (model.getEntries()).indexOf (name);
+        ASSERT_GE (row, 0) << name;
+        list.scrollToEnsureRowIsOnscreen (row);
+        const auto area = list.getRowPosition (row, true);
+        const int star = area.getHeight() / 2;
+        click (list, onStar ? area.getTopLeft() + juce::Point<int> (star, star) : area.getCentre());
+    }
+
+    // The preset selected in the preset list, or null.
+    Preset* selectedPreset()
+    {
+        auto* entry = browser().presetModel->entryAt (browser().getSelectedPresetRow());
+        return static_cast<Preset*> (entry);
+    }
+
+    Preset* findPreset (const juce::String& name)
+    {
+        for (const auto& p : manager().getPresets())
+            if (p->name == name)
+                return p.get();
+        return nullptr;
+    }
+
+    juce::File presetFile (const juce::String& name)
+    {
+        return manager().getPresetFolder().getChildFile (name + ".chprs");
+    }
+
+    // Empties a focused text field (its text is all selected when it gains focus, or not).
+    void clearField (juce::TextEditor& field)
+    {
+        for (int i = field.getTotalNumChars(); i-- > 0;)
+            press (juce::KeyPress::backspaceKey);
+        press (juce::KeyPress::deleteKey);
+        ASSERT_TRUE (field.getText().isEmpty());
+    }
+
+    std::unique_ptr<TemporaryHome> home;
+    bool hasWindow = false;
+    juce::StringArray openedPages;
+};
+
+TEST_F (BrowserFixture, ListsCategoriesAndFiltersByCategoryAndSearch)
+{
+    if (! hasWindow)
+        GTEST_SKIP() << "needs a display";
+    openBrowser();
+    const juce::StringArray expected { "ALL", "USER", "FAVOURITES", "FACTORY" };
+    EXPECT_EQ (categoryNames(), expected);
+    EXPECT_EQ (browser().categoryList.getLastRowSelected(), 0);
+    EXPECT_EQ (selectedPreset(), manager().getCurrentPreset());
+    EXPECT_EQ (selectedPreset()->name, "RAINBOW");
+    // A factory preset can be neither overwritten nor deleted.
+    EXPECT_FALSE (browser().saveButton.isEnabled());
+    EXPECT_FALSE (browser().deleteButton.isEnabled());
+
+    click (browser().searchField);
+    type ("deep");
+    EXPECT_EQ (presetNames(), juce::StringArray ({ "DEEP CHORUS", "DEEP TEXTURE" }));
+    clearField (browser().searchField);
+    EXPECT_GT (presetNames().size(), 30);
+
+    clickRow (browser().categoryList, "USER");
+    EXPECT_TRUE (presetNames().isEmpty());
+    clickRow (browser().categoryList, "FACTORY");
+    EXPECT_EQ (presetNames().size(), 32);
+    EXPECT_FALSE (presetNames().contains (manager().defaultPresetName));
+
+    clickRow (browser().presetList, "FLANGUS");
+    EXPECT_EQ (manager().getCurrentPreset()->name, "FLANGUS");
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "FLANGUS");
+    // Keyboard selection loads like a click.
+    press (juce::KeyPress::downKey);
+    EXPECT_EQ (manager().getCurrentPreset(), selectedPreset());
+    EXPECT_NE (manager().getCurrentPreset()->name, "FLANGUS");
+}
+
+TEST_F (BrowserFixture, StarredPresetIsAFavouriteAcrossInstances)
+{
+    if (! hasWindow)
+        GTEST_SKIP() << "needs a display";
+    openBrowser();
+    const auto current = manager().getCurrentPreset();
+    clickRow (browser().presetList, "FLANGUS", true);
+    ASSERT_NE (findPreset ("FLANGUS"), nullptr);
+    EXPECT_TRUE (findPreset ("FLANGUS")->isFavourite);
+    EXPECT_EQ (manager().getCurrentPreset(), current); // the star does not load the preset
+
+    // The favourites category's icon is a picture: a click on it selects the row.
+    clickRow (browser().categoryList, "FAVOURITES", true);
+    EXPECT_EQ (categoryNames()[browser().categoryList.getLastRowSelected()], "FAVOURITES");
+    EXPECT_EQ (presetNames(), juce::StringArray ("FLANGUS"));
+
+    closeEditor();
+    processor.reset();
+    processor = std::make_unique<ChorusProcessor>();
+    EXPECT_TRUE (findPreset ("FLANGUS")->isFavourite);
+    EXPECT_FALSE (findPreset ("RAINBOW")->isFavourite);
+
+    // Unstarring from the favourites list takes it off the list.
+    openEditor();
+    ASSERT_TRUE (showInWindow());
+    openBrowser();
+    clickRow (browser().categoryList, "FAVOURITES");
+    clickRow (browser().presetList, "FLANGUS", true);
+    EXPECT_FALSE (findPreset ("FLANGUS")->isFavourite);
+    EXPECT_TRUE (presetNames().isEmpty());
+}
+
+TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
+{
+    if (! hasWindow)
+        GTEST_SKIP() << "needs a display";
+    openBrowser();
+    auto& dialog = browser().saveAsDialog;
+    click (browser().saveAsButton);
+    ASSERT_TRUE (dialog.isVisible());
+    EXPECT_TRUE (dialog.nameField.hasKeyboardFocus (false));
+    EXPECT_EQ (dialog.nameField.getText(), "RAINBOW"); // the current preset's name
+    EXPECT_TRUE (dialog.saveButton.isEnabled());
+
+    // SAVE follows the field: disabled while empty, where return does nothing either.
+    clearField (dialog.nameField);
+    EXPECT_FALSE (dialog.saveButton.isEnabled());
+    press (juce::KeyPress::returnKey);
+    EXPECT_TRUE (dialog.isVisible());
+    type ("M");
+    EXPECT_TRUE (dialog.saveButton.isEnabled());
+    clearField (dialog.nameField);
+    EXPECT_FALSE (dialog.saveButton.isEnabled());
+
+    // A name that would leave the preset folder is refused with a message, and the dialog stays.
+    type ("../Evil");
+    press (juce::KeyPress::returnKey);
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_TRUE (dialog.problem.isVisible());
+    EXPECT_TRUE (dialog.problem.getText().isNotEmpty());
+    EXPECT_FALSE (manager().getPresetFolder().getSiblingFile ("Evil.chprs").exists());
+    EXPECT_EQ (manager().getPresetFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    type ("x"); // editing the name clears the message
+    EXPECT_FALSE (dialog.problem.isVisible());
+
+    clearField (dialog.nameField);
+    type ("My Sound");
+    click (dialog.saveButton);
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_TRUE (presetFile ("My Sound").existsAsFile());
+    ASSERT_NE (manager().getCurrentPreset(), nullptr);
+    EXPECT_EQ (manager().getCurrentPreset()->name, "MY SOUND");
+    EXPECT_EQ (selectedPreset(), manager().getCurrentPreset());
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "MY SOUND");
+    EXPECT_TRUE (browser().saveButton.isEnabled());
+    EXPECT_TRUE (browser().deleteButton.isEnabled());
+}
+
+TEST_F (BrowserFixture, OverwriteAndDeleteAskFirstThenAct)
+{
+    if (! hasWindow)
+        GTEST_SKIP() << "needs a display";
+    editor->savePresetAs ("Mine", {});
+    ASSERT_EQ (manager().getCurrentPreset()->name, "MINE");
+    openBrowser();
+    ASSERT_TRUE (browser().saveButton.isEnabled());
+    const auto savedText = presetFile ("Mine").loadFileAsString();
+    set ("DelayTime", 22.0f);
+
+    auto& confirm = browser().confirmDialog;
+    struct Step
+    {
+        juce::Button* opener;
+        const char* message;
+        const char* button;
+        juce::Colour outline;
+    };
+    const Step overwrite { &browser().saveButton, "Are you sure you want to overwrite this preset?", "SAVE",
+                           juce::Colour (0xff00b8f8) };
+    const Step erase { &browser().deleteButton, "Are you sure you want to delete this preset?", "DELETE",
+                       juce::Colour (0xffff6759) };
+    for (const auto* step : { &overwrite, &erase })
+    {
+        SCOPED_TRACE (step->button);
+        click (*step->opener);
+        ASSERT_TRUE (confirm.isVisible());
+        EXPECT_EQ (confirm.message.getText(), step->message);
+        EXPECT_EQ (confirm.confirmButton.getButtonText(), step->button);
+        EXPECT_EQ (confirm.confirmButton.findColour (juce::TextButton::textColourOnId), step->outline);
+        click (confirm.cancelButton);
+        EXPECT_FALSE (confirm.isVisible());
+        EXPECT_EQ (presetFile ("Mine").loadFileAsString(), savedText); // nothing happened yet
+    }
+
+    click (browser().saveButton);
+    click (confirm.confirmButton);
+    EXPECT_FALSE (confirm.isVisible());
+    EXPECT_NE (presetFile ("Mine").loadFileAsString(), savedText);
+    EXPECT_EQ (manager().getCurrentPreset()->name, "MINE");
+    EXPECT_FALSE (manager().modified.load());
+
+    click (browser().deleteButton);
+    click (confirm.confirmButton);
+    EXPECT_FALSE (presetFile ("Mine").exists());
+    EXPECT_FALSE (presetNames().contains ("MINE"));
+    EXPECT_EQ (browser().getSelectedPresetRow(), -1);
+}
+
+TEST_F (BrowserFixture, DialogsIgnoreTheirDimmedAreaAndOutliveAHiddenBrowser)
+{
+    if (! hasWindow)
+        GTEST_SKIP() << "needs a display";
+    editor->savePresetAs ("Mine", {});
+    openBrowser();
+    struct Case
+    {
+        juce::Button* opener;
+        Dialog* dialog;
+    };
+    auto& b = browser();
+    for (const auto& c : { Case { &b.saveAsButton, &b.saveAsDialog }, Case { &b.deleteButton, &b.confirmDialog } })
+    {
+        SCOPED_TRACE (c.dialog->getName());
+        click (*c.opener);
+        ASSERT_TRUE (c.dialog->isVisible());
+        click (*c.dialog, { 3, 3 });
+        EXPECT_TRUE (c.dialog->isVisible());
+        EXPECT_TRUE (b.isVisible());
+
+        click (b, { 0, b.getHeight() / 2 }); // the browser's margin
+        EXPECT_FALSE (b.isVisible());
+        openBrowser();
+        EXPECT_TRUE (c.dialog->isVisible());
+        for (int i = b.getIndexOfChildComponent (c.dialog) + 1; i < b.getNumChildComponents(); ++i)
+            EXPECT_FALSE (b.getChildComponent (i)->isVisible()) << "above the dialog: " << b.getChildComponent (i)->getName();
+        EXPECT_TRUE (c.dialog->hasKeyboardFocus (true));
+        press (juce::KeyPress::escapeKey);
+        EXPECT_FALSE (c.dialog->isVisible());
+    }
+    EXPECT_TRUE (presetFile ("Mine").exists());
+
+    // Inside the content area, away from every widget, a click keeps the browser.
+    click (b, b.getContentBounds().getTopLeft() + juce::Point<int> (2, 2));
+    EXPECT_TRUE (b.isVisible());
+    click (b.doneButton);
+    EXPECT_FALSE (b.isVisible());
+}
+
+TEST_F (BrowserFixture, AboutOverlayShowsProductVersionAndLink)
+{
+    if (! hasWindow)
+        GTEST_SKIP() << "needs a display";
+    auto& about = header().getAboutOverlay();
+    click (header().titleButton);
+    ASSERT_TRUE (about.isVisible());
+    EXPECT_EQ (about.productLabel.getText(), "VELMOR Chorus");
+    EXPECT_EQ (about.versionLabel.getText(), "version 1.4.5");
+    EXPECT_EQ (about.productLabel.getFont().getTypefacePtr(), boldTypeface());
+    EXPECT_EQ (about.versionLabel.getFont().getTypefacePtr(), lightTypeface());
+    EXPECT_EQ (about.webLink.getButtonText(), "velmor.audio");
+    EXPECT_TRUE (about.iconButton.isVisible()); // the design's drawing
+    EXPECT_GE (about.productLabel.getY(), about.iconButton.getBottom());
+
+    click (about.webLink);
+    EXPECT_EQ (openedPages, juce::StringArray ("https://velmor.audio"));
+    click (about, about.getContentBounds().getCentre().withY (about.getContentBounds().getBottom() - 2));
+    EXPECT_TRUE (about.isVisible());
+    click (about, { 1, 1 });
+    EXPECT_FALSE (about.isVisible());
+}
+
+TEST_F (BrowserFixture, RenderedRowsAlternateAndTheCurrentOneIsLit)
+{
+    if (! hasWindow)
+        GTEST_SKIP() << "needs a display";
+    openBrowser();
+    auto& list = browser().presetList;
+    const int current = browser().getSelectedPresetRow();
+    ASSERT_GE (current, 0);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    auto pixelOfRow = [&] (int row)
+    {
+        const auto area = editor->getLocalArea (&list, list.getRowPosition (row, true));
+        return image.getPixelAt (area.getRight() - 20, area.getCentreY());
+    };
+    EXPECT_EQ (pixelOfRow (current).getARGB(), 0xff00b8f8u);
+    for (int row : { current + 1, current + 2 })
+        EXPECT_EQ (pixelOfRow (row).getARGB(), row % 2 == 0 ? 0xff252525u : 0xff2d2d2du) << row;
+}
+
+TEST_F (BrowserFixture, SavedStateRestoresTheNewPresetAndItsValues)
+{
+    if (! hasWindow)
+        GTEST_SKIP() << "needs a display";
+    // Load a factory preset from the browser, turn a knob, save as "My Sound".
+    openBrowser();
+    clickRow (browser().presetList, "DEEP CHORUS");
+    ASSERT_EQ (manager().getCurrentPreset()->name, "DEEP CHORUS");
+    click (browser().doneButton);
+    auto& knob = dynamic_cast<KnobContainer&> (*editor->getContainer (ChorusSlot::delayTime)).slider;
+    const float before = value ("DelayTime");
+    drag (knob, knob.getLocalBounds().getCentre(), knob.getLocalBounds().getCentre() - juce::Point<int> (0, 40));
+    const float turned = value ("DelayTime");
+    ASSERT_NE (turned, before);
+    editor->tick();
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "*DEEP CHORUS");
+
+    openBrowser();
+    click (browser().saveAsButton);
+    clearField (browser().saveAsDialog.nameField);
+    type ("My Sound");
+    press (juce::KeyPress::returnKey);
+    ASSERT_TRUE (presetFile ("My Sound").existsAsFile());
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    closeEditor();
+    processor.reset();
+
+    processor = std::make_unique<ChorusProcessor>();
+    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    openEditor();
+    editor->tick();
+    EXPECT_EQ (manager().getCurrentPreset()->name, "MY SOUND");
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "MY SOUND");
+    EXPECT_FLOAT_EQ (value ("DelayTime"), turned);
+    EXPECT_EQ (static_cast<Preset*> (browser().presetModel->entryAt (browser().getSelectedPresetRow())),
+               manager().getCurrentPreset());
+}
+
+// Records what the browser reports, and the preset selection at the moment a category is chosen.
+struct RecordingBrowserDelegate : PresetBrowserDelegate
+{
+    explicit RecordingBrowserDelegate (PresetBrowser& b) : browser (b) {}
+    void categorySelected (PresetCategory* c) override
+    {
+        calls.add ("category " + c->name + " with preset row " + juce::String (browser.getSelectedPresetRow()));
+    }
+    void presetSelected (Preset* p) override { calls.add ("preset " + p->name); }
+    void saveRequested() override { calls.add ("save"); }
+    void saveAsRequested (const juce::String& name, const juce::StringArray& tags) override
+    {
+        calls.add ("saveAs " + name + " [" + tags.joinIntoString (",") + "]");
+    }
+    void deleteRequested() override { calls.add ("delete with preset row " + juce::String (browser.getSelectedPresetRow())); }
+    void tagFilterChanged (const juce::StringArray& tags) override { calls.add ("tags [" + tags.joinIntoString (",") + "]"); }
+    void searchTextChanged (const juce::String& text) override { calls.add ("search " + text); }
+    void favouritesChanged() override { calls.add ("favourites"); }
+
+    PresetBrowser& browser;
+    juce::StringArray calls;
+};
+
+// Toggles a button as a click does.
+void toggle (juce::Button& button)
+{
+    button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+    button.onClick();
+}
+
+class BareBrowser : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        browser.delegate = &recorder;
+        browser.setSize (1000, 400);
+        auto& m = processor.getPresetManager();
+        ASSERT_TRUE (m.savePreset ("Mine", { "pad" }));
+        for (const auto& c : m.getCategories())
+            categories.push_back (c.get());
+        browser.setCategories (categories);
+        presets = m.filteredPresets();
+        browser.setPresets (presets);
+        recorder.calls.clear();
+    }
+
+    Preset* named (const juce::String& name)
+    {
+        for (auto* p : presets)
+            if (p->name == name)
+                return p;
+        return nullptr;
+    }
+
+    TemporaryHome home;
+    ChorusProcessor processor;
+    PresetBrowser browser { { "pad", "wide", "lead" }, false };
+    RecordingBrowserDelegate recorder { browser };
+    std::vector<PresetCategory*> categories;
+    std::vector<Preset*> presets;
+};
+
+TEST_F (BareBrowser, LayoutMakesRoomForTagsUnderTheCategories)
+{
+    PresetBrowser untagged ({}, false);
+    untagged.setSize (1000, 400);
+    for (auto* b : { &browser, &untagged })
+    {
+        const bool tagged = b == &browser;
+        SCOPED_TRACE (tagged ? "tags" : "no tags");
+        const auto content = b->getContentBounds();
+        EXPECT_EQ (content, juce::Rectangle<int> (20, 4, 960, 392));
+        const float m = 0.03f * 392.0f, h = m / 2.0f, B = 0.89f * 392.0f, o = tagged ? 0.57f : 0.89f;
+        EXPECT_EQ (b->categoryList.getHeight(), static_cast<int> (o * B - h));
+        EXPECT_EQ (b->presetList.getBounds(),
+                   juce::Rectangle<int> (static_cast<int> (20 + 0.35f * 960 + h), static_cast<int> (4 + h),
+                                         static_cast<int> (0.65f * 960 - m), static_cast<int> (B - h)));
+        EXPECT_EQ (b->presetList.getRowHeight(), static_cast<int> (0.1f * B));
+        EXPECT_EQ (b->doneButton.getX(), static_cast<int> (20 + h + (3 * 960) / 4));
+        EXPECT_EQ (b->tagSelector.isVisible(), tagged);
+        EXPECT_EQ (b->tagSelector.buttons.size(), tagged ? 3u : 0u);
+        EXPECT_EQ (b->confirmDialog.getBounds(), content);
+    }
+    EXPECT_EQ (browser.tagSelector.buttons[1]->getButtonText(), "WIDE");
+}
+
+TEST_F (BareBrowser, ReportsSelectionsAndTagsAsTheUserMakesThem)
+{
+    // Choosing a category clears the preset selection first.
+    browser.setCurrentPreset (named ("RAINBOW"));
+    EXPECT_EQ (recorder.calls, juce::StringArray ("preset RAINBOW")); // the selection is reported like a click
+    recorder.calls.clear();
+    browser.categoryList.selectRow (1);
+    EXPECT_EQ (recorder.calls, juce::StringArray ("category " + categories[1]->name + " with preset row -1"));
+
+    // A current preset the list does not hold: no selection, nothing reported.
+    browser.setCurrentPreset (named ("RAINBOW"));
+    recorder.calls.clear();
+    browser.setPresets ({ presets[0], presets[1] });
+    browser.setCurrentPreset (named ("RAINBOW"));
+    EXPECT_EQ (browser.getSelectedPresetRow(), -1);
+    EXPECT_TRUE (recorder.calls.isEmpty()) << recorder.calls.joinIntoString ("; ");
+
+    // Tags: switched on in order; switching one off removes every copy.
+    browser.setSelectedTags ({ "lead", "pad", "lead" });
+    EXPECT_TRUE (browser.tagSelector.buttons[2]->getToggleState());
+    toggle (*browser.tagSelector.buttons[2]);
+    toggle (*browser.tagSelector.buttons[1]);
+    toggle (*browser.tagSelector.buttons[2]);
+    EXPECT_EQ (recorder.calls, juce::StringArray ({ "tags [pad]", "tags [pad,wide]", "tags [pad,wide,lead]" }));
+
+    browser.searchField.setText ("ra", true);
+    browser.searchField.onTextChange();
+    EXPECT_EQ (recorder.calls.strings.getLast(), "search ra");
+}
+
+TEST_F (BareBrowser, CurrentPresetDecidesButtonsTagMarksAndTheSaveAsName)
+{
+    auto* factoryPreset = named ("RAINBOW");
+    auto* userPreset = named ("MINE");
+    auto* defaultPreset = presets.front();
+    ASSERT_TRUE (factoryPreset != nullptr && userPreset != nullptr);
+    ASSERT_EQ (defaultPreset->type, Default);
+
+    struct Case
+    {
+        Preset* preset;
+        bool editable;
+        const char* nameInDialog;
+    };
+    for (const auto& c : { Case { userPreset, true, "MINE" }, Case { factoryPreset, false, "RAINBOW" },
+                           Case { defaultPreset, false, "RAINBOW" } }) // the default preset leaves the name
+    {
+        SCOPED_TRACE (c.preset->name);
+        browser.setCurrentPreset (c.preset);
+        EXPECT_EQ (browser.saveButton.isEnabled(), c.editable);
+        EXPECT_EQ (browser.deleteButton.isEnabled(), c.editable);
+        EXPECT_EQ (browser.saveAsDialog.nameField.getText(), c.nameInDialog);
+    }
+
+    // The user preset's tag is outlined in white; the others are not.
+    browser.setCurrentPreset (userPreset);
+    EXPECT_EQ (browser.tagSelector.buttons[0]->findColour (juce::TextButton::textColourOffId), juce::Colours::white);
+    EXPECT_EQ (browser.tagSelector.buttons[1]->findColour (juce::TextButton::textColourOffId), juce::Colour());
+    EXPECT_EQ (browser.saveAsDialog.tagSelector.getSelectedTags(), juce::StringArray ("pad"));
+
+    // Confirmed deletes clear the selection before they are reported; overwrites report a save.
+    browser.confirmed (ConfirmDialog::overwriteMode);
+    browser.confirmed (ConfirmDialog::deleteMode);
+    const int n = recorder.calls.size();
+    ASSERT_GE (n, 2);
+    EXPECT_EQ (recorder.calls[n - 2], "save");
+    EXPECT_EQ (recorder.calls[n - 1], "delete with preset row -1");
+}
+
+struct RecordingSaveAs : SaveAsDialogDelegate
+{
+    void saveAs (const juce::String& name, const juce::StringArray& tags) override
+    {
+        calls.add (name + " [" + tags.joinIntoString (",") + "]");
+    }
+    juce::StringArray calls;
+};
+
+TEST (Dialogs, ActWithADelegateAndOnlyCancelWithout)
+{
+    ConfirmDialog lone (nullptr);
+    lone.setVisible (true);
+    lone.confirmButton.onClick();
+    EXPECT_TRUE (lone.isVisible());
+    lone.cancelButton.onClick();
+    EXPECT_FALSE (lone.isVisible());
+
+    RecordingSaveAs recorder;
+    SaveAsDialog dialog (&recorder);
+    dialog.tagSelector.setTags ({ "pad", "wide" });
+    dialog.tagSelector.setSelectedTags ({ "wide" });
+    dialog.setVisible (true);
+    dialog.save(); // empty name
+    EXPECT_TRUE (recorder.calls.isEmpty());
+    EXPECT_FALSE (dialog.saveButton.isEnabled());
+    dialog.nameField.setText ("Warm", true);
+    dialog.nameField.onTextChange();
+    EXPECT_TRUE (dialog.saveButton.isEnabled());
+    dialog.saveButton.onClick();
+    EXPECT_EQ (recorder.calls, juce::StringArray ("Warm [wide]"));
+    EXPECT_FALSE (dialog.isVisible());
+
+    SaveAsDialog without (nullptr);
+    without.setVisible (true);
+    without.nameField.setText ("Warm", true);
+    without.save();
+    EXPECT_TRUE (without.isVisible());
+}
+
+TEST (Dialogs, PanelsAndTheirFillsFollowTheirSize)
+{
+    ConfirmDialog confirm (nullptr);
+    confirm.setSize (500, 300);
+    EXPECT_EQ (confirm.panelBounds, juce::Rectangle<float> (150.0f, 120.0f, 200.0f, 60.0f));
+    EXPECT_EQ (confirm.confirmButton.getBounds(), juce::Rectangle<int> (150, 153, 98, 27));
+    EXPECT_EQ (confirm.cancelButton.getX(), 251);
+
+    juce::Image image (juce::Image::ARGB, 500, 300, true);
+    {
+        juce::Graphics g (image);
+        confirm.paint (g);
+    }
+    EXPECT_EQ (image.getPixelAt (250, 116).getARGB(), 0xff003d52u); // the panel, grown by a tenth
+    EXPECT_EQ (image.getPixelAt (20, 150).getAlpha(), 0x80);        // the dimmed area
+}
+} // namespace
