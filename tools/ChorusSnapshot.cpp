@@ -1,5 +1,6 @@
 // Renders the editor of a fresh chorus instance to a PNG file, headlessly.
 #include "chorus/ChorusProcessor.h"
+#include "ui/framework/Editor.h"
 
 #include <iostream>
 
@@ -9,21 +10,24 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    juce::String output, preset;
+    juce::String output, preset, overlay;
     double scale = 1.0;
     for (int i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--help" || args[i] == "-h")
         {
-            std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME]\n"
+            std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME] [--browser | --about]\n"
                          "Renders the editor of a fresh VELMOR Chorus instance (at S times its design size,\n"
-                         "0.8 to 1.5, default 1) to a PNG file.\n";
+                         "0.8 to 1.5, default 1) to a PNG file, optionally with the preset browser or the\n"
+                         "About panel open.\n";
             return 0;
         }
         if (args[i] == "--scale" && i + 1 < args.size())
             scale = args[++i].getDoubleValue();
         else if (args[i] == "--preset" && i + 1 < args.size())
             preset = args[++i];
+        else if ((args[i] == "--browser" || args[i] == "--about") && overlay.isEmpty())
+            overlay = args[i];
         else if (args[i].startsWith ("--") || output.isNotEmpty())
         {
             std::cerr << "velmor-chorus-snapshot: unexpected argument " << args[i] << " (see --help)\n";
@@ -48,6 +52,12 @@ int main (int argc, char** argv)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+    if (auto* productEditor = dynamic_cast<Editor*> (editor.get()); productEditor != nullptr && overlay.isNotEmpty())
+    {
+        // What a click on the preset name or on the title does.
+        auto& header = productEditor->getHeader();
+        (overlay == "--browser" ? header.presetNameButton : header.titleButton).onClick();
+    }
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
