@@ -117,6 +117,14 @@ TEST_F (BrowserFixture, ListsCategoriesAndFiltersByCategoryAndSearch)
     click (browser().searchField);
     type ("deep");
     EXPECT_EQ (presetNames(), juce::StringArray ({ "DEEP CHORUS", "DEEP TEXTURE" }));
+    // A new editor shows the search its list is filtered by.
+    closeEditor();
+    openEditor();
+    ASSERT_TRUE (showInWindow() && focusWindow());
+    openBrowser();
+    EXPECT_EQ (browser().searchField.getText(), "deep");
+    EXPECT_EQ (presetNames().size(), 2);
+    click (browser().searchField);
     clearField (browser().searchField);
     EXPECT_GT (presetNames().size(), 30);
 
@@ -261,6 +269,8 @@ TEST_F (BrowserFixture, OverwriteAndDeleteAskFirstThenAct)
     EXPECT_FALSE (presetFile ("Mine").exists());
     EXPECT_FALSE (presetNames().contains ("MINE"));
     EXPECT_EQ (browser().getSelectedPresetRow(), -1);
+    EXPECT_FALSE (browser().saveButton.isEnabled());
+    EXPECT_FALSE (browser().deleteButton.isEnabled());
 }
 
 TEST_F (BrowserFixture, DialogsIgnoreTheirDimmedAreaAndOutliveAHiddenBrowser)

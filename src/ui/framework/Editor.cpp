@@ -31,6 +31,8 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     design->setUp (processor.getProductCode());
     auto& header = *design->header;
     header.getBrowser().setSelectedTags (presetManager.selectedTags);
+    // The list stays filtered by the search text of the last editor; show it.
+    header.getBrowser().searchField.setText (presetManager.searchText, false);
 
     // One container per layout entry, placed in the first section that shows its index.
     auto& list = *processor.getParameterList();
@@ -395,6 +397,8 @@ void Editor::deletePreset (Preset* preset)
     if (! presetManager.deletePreset (preset))
         return;
     getHeader().setPresets (presetManager.filteredPresets());
+    // Nothing is loaded any more: no row to select, nothing to overwrite or delete.
+    getHeader().getBrowser().setCurrentPreset (nullptr);
     getHeader().getBrowser().refreshLists();
 }
 
