@@ -60,9 +60,10 @@ juce::String ControlEditorParameter::unitFor (const Parameter& p)
     }
 }
 
-void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const ControlInfo& info)
+void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const ControlInfo& entry)
 {
     hostParameter = host;
+    info = entry;
     parameter = info.parameter;
     if (hostParameter == nullptr || parameter == nullptr)
         return;
@@ -71,26 +72,19 @@ void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const C
     if (showsPeriod())
         v = 1000.0f / v;
 
-    useCustomRange = info.useCustomRange;
-    if (useCustomRange)
+    if (info.useCustomRange)
     {
-        customDefault = info.customDefault;
-        unitText = info.unitText;
-        customMinimum = info.customMinimum;
-        customMaximum = info.customMaximum;
-        customToNormalised = info.customToNormalised;
-        customToPlain = info.customToPlain;
-        if (customToPlain != nullptr)
-            customToPlain (customMinimum, customMaximum, &v, 1);
+        if (info.customToPlain != nullptr)
+            info.customToPlain (info.customMinimum, info.customMaximum, &v, 1);
         else
-            v = (customMaximum - customMinimum) * v + customMinimum;
+            v = (info.customMaximum - info.customMinimum) * v + info.customMinimum;
     }
 
     // Without the field's notification: its echo of the new text would arrive
     // later and could overwrite digits typed meanwhile.
     valueField.setText (juce::String (v), false);
     nameLabel.setText (info.displayName, juce::dontSendNotification);
-    unitLabel.setText (useCustomRange && unitText.isNotEmpty() ? unitText : unitFor (*parameter), juce::dontSendNotification);
+    unitLabel.setText (info.useCustomRange && info.unitText.isNotEmpty() ? info.unitText : unitFor (*parameter), juce::dontSendNotification);
     valueField.toFront (true);
 }
 
@@ -101,12 +95,12 @@ void ControlEditorParameter::commit()
         float v = valueField.getText().getFloatValue();
         if (showsPeriod())
             v = 1000.0f / v;
-        if (useCustomRange)
+        if (info.useCustomRange)
         {
-            if (customToNormalised != nullptr)
-                customToNormalised (customMinimum, customMaximum, &v, 1);
+            if (info.customToNormalised != nullptr)
+                info.customToNormalised (info.customMinimum, info.customMaximum, &v, 1);
             else
-                v = (v - customMinimum) / (customMaximum - customMinimum);
+                v = (v - info.customMinimum) / (info.customMaximum - info.customMinimum);
         }
         writePlainValue (v);
     }
@@ -116,7 +110,7 @@ void ControlEditorParameter::commit()
 void ControlEditorParameter::setToDefault()
 {
     if (hostParameter != nullptr && parameter != nullptr)
-        writePlainValue (useCustomRange ? customDefault : parameter->defaultValue);
+        writePlainValue (info.useCustomRange ? info.customDefault : parameter->defaultValue);
     finish();
 }
 

@@ -34,13 +34,8 @@ public:
     ControlEditorParameterDelegate* delegate = nullptr;
     juce::RangedAudioParameter* hostParameter = nullptr;
     Parameter* parameter = nullptr;
-    bool useCustomRange = false;
-    float customDefault = 0.0f;
-    juce::String unitText;
-    float customMinimum = 0.0f;
-    float customMaximum = 0.0f;
-    ConversionFunction customToNormalised = nullptr;
-    ConversionFunction customToPlain = nullptr;
+    // The entry as the container reported it: name, custom range, unit and default.
+    ControlInfo info;
 
     juce::Label nameLabel;
     juce::TextEditor valueField;

@@ -20,6 +20,15 @@ void Dialog::paint (juce::Graphics& g)
                             std::max (0.0f, 1.2f * p.getWidth()), std::max (0.0f, 1.2f * p.getHeight()), corner);
 }
 
+void Dialog::visibilityChanged()
+{
+    if (! isVisible())
+        return;
+    toFront (true);
+    if (firstWidget != nullptr)
+        firstWidget->toFront (true);
+}
+
 namespace
 {
 struct ConfirmText
@@ -38,6 +47,7 @@ const ConfirmText confirmTexts[] = {
 ConfirmDialog::ConfirmDialog (ConfirmDialogDelegate* confirmDelegate) : delegate (confirmDelegate)
 {
     setName ("ConfirmDialog");
+    firstWidget = &confirmButton;
     setWantsKeyboardFocus (true);
     message.setJustificationType (juce::Justification::centred);
     message.setColour (juce::Label::textColourId, OverlayColours::white);
@@ -88,14 +98,6 @@ bool ConfirmDialog::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void ConfirmDialog::visibilityChanged()
-{
-    if (! isVisible())
-        return;
-    toFront (true);
-    confirmButton.toFront (true);
-}
-
 void ConfirmDialog::resized()
 {
     const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
@@ -115,6 +117,7 @@ void ConfirmDialog::resized()
 SaveAsDialog::SaveAsDialog (SaveAsDialogDelegate* saveDelegate) : delegate (saveDelegate)
 {
     setName ("SaveAsDialog");
+    firstWidget = &nameField;
     title.setText ("Save preset as...", juce::dontSendNotification);
     title.setJustificationType (juce::Justification::centred);
     title.setColour (juce::Label::textColourId, OverlayColours::white);
@@ -184,14 +187,6 @@ void SaveAsDialog::save()
     // Hidden first: a save that fails opens the dialog again with the reason.
     setVisible (false);
     delegate->saveAs (name, tags);
-}
-
-void SaveAsDialog::visibilityChanged()
-{
-    if (! isVisible())
-        return;
-    toFront (true);
-    nameField.toFront (true);
 }
 
 void SaveAsDialog::resized()

@@ -13,10 +13,15 @@ public:
     ~Dialog() override;
 
     void paint (juce::Graphics&) override;
+    // Once shown, the dialog comes to the front with the keyboard focus, then its first widget.
+    void visibilityChanged() override;
 
     PresetButtonLookAndFeel lookAndFeel;
     // Set by the subclass's layout.
     juce::Rectangle<float> panelBounds;
+
+protected:
+    juce::Component* firstWidget = nullptr;
 };
 
 class ConfirmDialogDelegate
@@ -43,7 +48,6 @@ public:
     int getMode() const { return mode; }
 
     void resized() override;
-    void visibilityChanged() override;
     bool keyPressed (const juce::KeyPress&) override;
 
     ConfirmDialogDelegate* delegate;
@@ -81,7 +85,6 @@ public:
     void showProblem (const juce::String& text);
 
     void resized() override;
-    void visibilityChanged() override;
 
     CategoriesSelector tagSelector { true };
     SaveAsDialogDelegate* delegate;

@@ -38,15 +38,27 @@ juce::Path StarPath::createPath (float, float h) const
     return path;
 }
 
+namespace
+{
+// Adds a line through points given as fractions of the box's width and height.
+void addPolyline (juce::Path& path, float w, float h, std::initializer_list<juce::Point<float>> points)
+{
+    bool first = true;
+    for (const auto& p : points)
+    {
+        if (first)
+            path.startNewSubPath (p.x * w, p.y * h);
+        else
+            path.lineTo (p.x * w, p.y * h);
+        first = false;
+    }
+}
+} // namespace
+
 juce::Path PresetPackPath::createPath (float w, float h) const
 {
     juce::Path path;
-    path.startNewSubPath (0.18f * w, 0.25f * h);
-    path.lineTo (0.18f * w, 0.75f * h);
-    path.lineTo (0.82f * w, 0.75f * h);
-    path.lineTo (0.82f * w, 0.33f * h);
-    path.lineTo (0.5f * w, 0.33f * h);
-    path.lineTo (0.5f * w, 0.25f * h);
+    addPolyline (path, w, h, { { 0.18f, 0.25f }, { 0.18f, 0.75f }, { 0.82f, 0.75f }, { 0.82f, 0.33f }, { 0.5f, 0.33f }, { 0.5f, 0.25f } });
     path.closeSubPath();
     return path;
 }
@@ -54,16 +66,8 @@ juce::Path PresetPackPath::createPath (float w, float h) const
 juce::Path WebUrlPath::createPath (float w, float h) const
 {
     juce::Path path;
-    path.startNewSubPath (0.5f * w, 0.15f * h);
-    path.lineTo (0.15f * w, 0.15f * h);
-    path.lineTo (0.15f * w, 0.85f * h);
-    path.lineTo (0.85f * w, 0.85f * h);
-    path.lineTo (0.85f * w, 0.5f * h);
-    path.startNewSubPath (0.5f * w, 0.5f * h);
-    path.lineTo (0.85f * w, 0.15f * h);
-    path.lineTo (0.625f * w, 0.15f * h);
-    path.lineTo (0.85f * w, 0.15f * h);
-    path.lineTo (0.85f * w, 0.375f * h);
+    addPolyline (path, w, h, { { 0.5f, 0.15f }, { 0.15f, 0.15f }, { 0.15f, 0.85f }, { 0.85f, 0.85f }, { 0.85f, 0.5f } });
+    addPolyline (path, w, h, { { 0.5f, 0.5f }, { 0.85f, 0.15f }, { 0.625f, 0.15f }, { 0.85f, 0.15f }, { 0.85f, 0.375f } });
     return path;
 }
 
