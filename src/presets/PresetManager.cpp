@@ -216,6 +216,13 @@ Preset* PresetManager::findPreset (const juce::String& upperCaseName) const
     return nullptr;
 }
 
+bool PresetManager::hasUserPreset (const juce::String& name) const
+{
+    const juce::ScopedLock lock (listLock);
+    const auto* preset = findPreset (name.toUpperCase());
+    return preset != nullptr && preset->type == UserFile;
+}
+
 bool PresetManager::selectPresetByName (const juce::String& name, bool load)
 {
     Preset* preset = nullptr;

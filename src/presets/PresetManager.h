@@ -59,6 +59,8 @@ public:
     // control characters, reserved device names or leading/trailing blanks
     // and dots.
     static bool isValidPresetName (const juce::String& name);
+    // Whether saving under this name would replace a preset file of the user's (any case).
+    bool hasUserPreset (const juce::String& name) const;
 
     // Empty when the folder cannot be created.
     juce::File getUserFolder() const;

@@ -219,6 +219,25 @@ TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
     EXPECT_EQ (header().presetNameButton.getButtonText(), "MY SOUND");
     EXPECT_TRUE (browser().saveButton.isEnabled());
     EXPECT_TRUE (browser().deleteButton.isEnabled());
+
+    // Saving as the name of an existing preset of the user's asks first, whatever the case typed.
+    set ("DelayTime", 27.0f);
+    const auto savedText = presetFile ("My Sound").loadFileAsString();
+    auto& confirm = browser().confirmDialog;
+    for (bool accept : { false, true })
+    {
+        click (browser().saveAsButton);
+        EXPECT_EQ (dialog.nameField.getText(), "MY SOUND");
+        press (juce::KeyPress::returnKey);
+        ASSERT_TRUE (confirm.isVisible());
+        EXPECT_EQ (confirm.confirmButton.getButtonText(), "SAVE");
+        EXPECT_EQ (presetFile ("My Sound").loadFileAsString(), savedText);
+        click (accept ? confirm.confirmButton : confirm.cancelButton);
+        EXPECT_FALSE (confirm.isVisible());
+    }
+    EXPECT_NE (presetFile ("My Sound").loadFileAsString(), savedText);
+    EXPECT_EQ (manager().getPresetFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (manager().getCurrentPreset()->name, "MY SOUND");
 }
 
 TEST_F (BrowserFixture, OverwriteAndDeleteAskFirstThenAct)

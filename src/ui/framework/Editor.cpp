@@ -31,6 +31,7 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     design->setUp (processor.getProductCode());
     auto& header = *design->header;
     header.getBrowser().setSelectedTags (presetManager.selectedTags);
+    header.getBrowser().wouldReplace = [this] (const juce::String& name) { return presetManager.hasUserPreset (name); };
     // The list stays filtered by the search text of the last editor; show it.
     header.getBrowser().searchField.setText (presetManager.searchText, false);
 

@@ -57,11 +57,13 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
 
     saveButton.onClick = [this]
     {
+        pendingSaveAs.reset();
         confirmDialog.setMode (ConfirmDialog::overwriteMode);
         confirmDialog.setVisible (true);
     };
     deleteButton.onClick = [this]
     {
+        pendingSaveAs.reset();
         confirmDialog.setMode (ConfirmDialog::deleteMode);
         confirmDialog.setVisible (true);
     };
@@ -187,6 +189,12 @@ void PresetBrowser::confirmed (int mode)
         presetList.deselectAllRows();
         delegate->deleteRequested();
     }
+    else if (mode == ConfirmDialog::overwriteMode && pendingSaveAs.has_value())
+    {
+        const auto [name, presetTags] = *pendingSaveAs;
+        pendingSaveAs.reset();
+        delegate->saveAsRequested (name, presetTags);
+    }
     else if (mode == ConfirmDialog::overwriteMode)
     {
         delegate->saveRequested();
@@ -195,8 +203,17 @@ void PresetBrowser::confirmed (int mode)
 
 void PresetBrowser::saveAs (const juce::String& name, const juce::StringArray& presetTags)
 {
-    if (delegate != nullptr)
-        delegate->saveAsRequested (name, presetTags);
+    if (delegate == nullptr)
+        return;
+    // Saving as an existing preset's name would replace it without a word: ask, as SAVE does.
+    if (wouldReplace && wouldReplace (name))
+    {
+        pendingSaveAs.emplace (name, presetTags);
+        confirmDialog.setMode (ConfirmDialog::overwriteMode);
+        confirmDialog.setVisible (true);
+        return;
+    }
+    delegate->saveAsRequested (name, presetTags);
 }
 
 void PresetBrowser::tagsChanged (const juce::StringArray& selected)

@@ -8,7 +8,9 @@
 #include "ui/header/PresetPackInfoView.h"
 #include "ui/lookandfeel/PresetButtonLookAndFeel.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The overlay in which presets are picked, searched, starred, saved, saved
@@ -60,6 +62,9 @@ public:
     // CategoriesSelectorDelegate
     void tagsChanged (const juce::StringArray& tags) override;
 
+    // Whether a save-as under this name would replace an existing preset; such a save asks first.
+    std::function<bool (const juce::String&)> wouldReplace;
+
     CategoriesSelector tagSelector;
     PresetBrowserDelegate* delegate = nullptr;
     const bool showsPackInfo;
@@ -80,6 +85,8 @@ public:
 
 private:
     std::vector<Preset*> presets;
+    // A save-as waiting for the answer to the overwrite question.
+    std::optional<std::pair<juce::String, juce::StringArray>> pendingSaveAs;
     // Set while the browser changes a selection itself, which it does not report.
     bool selectingQuietly = false;
 
