@@ -38,7 +38,8 @@ ControlEditorParameter::~ControlEditorParameter()
 
 bool ControlEditorParameter::showsPeriod() const
 {
-    return parameter != nullptr && parameter->displayType == Rate && ! parameter->hasFlag (ParameterFlags::rateInHertz);
+    const auto* p = info.parameter;
+    return p != nullptr && p->displayType == Rate && ! p->hasFlag (ParameterFlags::rateInHertz);
 }
 
 juce::String ControlEditorParameter::unitFor (const Parameter& p)
@@ -64,8 +65,7 @@ void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const C
 {
     hostParameter = host;
     info = entry;
-    parameter = info.parameter;
-    if (hostParameter == nullptr || parameter == nullptr)
+    if (hostParameter == nullptr || info.parameter == nullptr)
         return;
 
     float v = hostParameter->convertFrom0to1 (hostParameter->getValue());
@@ -84,13 +84,13 @@ void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const C
     // later and could overwrite digits typed meanwhile.
     valueField.setText (juce::String (v), false);
     nameLabel.setText (info.displayName, juce::dontSendNotification);
-    unitLabel.setText (info.useCustomRange && info.unitText.isNotEmpty() ? info.unitText : unitFor (*parameter), juce::dontSendNotification);
+    unitLabel.setText (info.useCustomRange && info.unitText.isNotEmpty() ? info.unitText : unitFor (*info.parameter), juce::dontSendNotification);
     valueField.toFront (true);
 }
 
 void ControlEditorParameter::commit()
 {
-    if (hostParameter != nullptr && parameter != nullptr)
+    if (hostParameter != nullptr && info.parameter != nullptr)
     {
         float v = valueField.getText().getFloatValue();
         if (showsPeriod())
@@ -109,8 +109,8 @@ void ControlEditorParameter::commit()
 
 void ControlEditorParameter::setToDefault()
 {
-    if (hostParameter != nullptr && parameter != nullptr)
-        writePlainValue (info.useCustomRange ? info.customDefault : parameter->defaultValue);
+    if (hostParameter != nullptr && info.parameter != nullptr)
+        writePlainValue (info.useCustomRange ? info.customDefault : info.parameter->defaultValue);
     finish();
 }
 

@@ -33,8 +33,7 @@ public:
 
     ControlEditorParameterDelegate* delegate = nullptr;
     juce::RangedAudioParameter* hostParameter = nullptr;
-    Parameter* parameter = nullptr;
-    // The entry as the container reported it: name, custom range, unit and default.
+    // The entry as the container reported it: name, parameter, custom range, unit and default.
     ControlInfo info;
 
     juce::Label nameLabel;

@@ -471,16 +471,6 @@ void Editor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff1d1d1d));
 }
 
-juce::Rectangle<int> Editor::bodyBounds() const
-{
-    // The overlays round to the nearest pixel where everything else truncates.
-    const auto& metrics = uiMetrics();
-    const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
-    const float s = h / metrics.referenceHeight;
-    const float hh = s * metrics.headerHeight, fh = s * metrics.footerHeight;
-    return { 0, juce::roundToInt (hh), juce::roundToInt (w), juce::roundToInt (h - hh - fh) };
-}
-
 void Editor::resized()
 {
     auto& metrics = uiMetrics();
@@ -495,7 +485,8 @@ void Editor::resized()
     if (design->pages.size() > 1)
         pageSelector->setBounds (0, static_cast<int> (hh), getWidth(), static_cast<int> (ph));
 
-    const auto body = bodyBounds();
+    // The overlays round to the nearest pixel where everything else truncates.
+    const juce::Rectangle<int> body (0, juce::roundToInt (hh), juce::roundToInt (w), juce::roundToInt (h - hh - fh));
     controlEditor->setBounds (body);
     getHeader().getBrowser().setBounds (body);
     getHeader().getAboutOverlay().setBounds (body);

@@ -87,8 +87,6 @@ protected:
 private:
     void timerCallback() override { tick(); }
     void setInitialSize();
-    // The area under the header that the overlays cover.
-    juce::Rectangle<int> bodyBounds() const;
     Section* firstSectionShowing (int index) const;
 
     std::unique_ptr<PluginDesign> design;

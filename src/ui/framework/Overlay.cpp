@@ -7,16 +7,12 @@ Overlay::Overlay()
     setOpaque (false);
 }
 
-juce::Rectangle<int> Overlay::contentArea (int width, int height)
-{
-    const int c = static_cast<int> (0.02f * static_cast<float> (width));
-    const int d = static_cast<int> (0.01f * static_cast<float> (height));
-    return { c, d, std::max (0, width - 2 * c), std::max (0, height - 2 * d) };
-}
-
 void Overlay::resized()
 {
-    contentBounds = contentArea (getWidth(), getHeight());
+    const int width = getWidth(), height = getHeight();
+    const int c = static_cast<int> (0.02f * static_cast<float> (width));
+    const int d = static_cast<int> (0.01f * static_cast<float> (height));
+    contentBounds = { c, d, std::max (0, width - 2 * c), std::max (0, height - 2 * d) };
 }
 
 void Overlay::paint (juce::Graphics& g)

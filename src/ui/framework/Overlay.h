@@ -11,13 +11,11 @@ public:
     Overlay();
 
     void paint (juce::Graphics&) override;
+    // The content area: 2 % of the width and 1 % of the height in from each side.
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
     const juce::Rectangle<int>& getContentBounds() const { return contentBounds; }
-
-    // Content area for a panel of the given size: 2 % of the width and 1 % of the height in from each side.
-    static juce::Rectangle<int> contentArea (int width, int height);
 
     juce::Rectangle<int> contentBounds;
     // Alpha of the content fill.
