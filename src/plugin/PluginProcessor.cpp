@@ -4,6 +4,7 @@
 #include "plugin/HostParameters.h"
 #include "plugin/SettingsFile.h"
 #include "plugin/StateBlob.h"
+#include "presets/PresetParser.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,10 @@ namespace
 const juce::Identifier stateType { "Parameters" };
 const juce::Identifier presetNameProperty { "PresetName" };
 const juce::Identifier presetModifiedProperty { "HasPresetBeenModified" };
+const juce::Identifier userPresetProperty { "IsUserPreset" };
+const juce::Identifier parameterType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
 
 bool isNoteEvent (const juce::MidiMessageMetadata& event)
 {
@@ -195,12 +200,37 @@ void PluginProcessor::applyState (juce::ValueTree state)
     parameters.replaceState (state);
 }
 
+juce::ValueTree PluginProcessor::completeState (const juce::ValueTree& source) const
+{
+    // One child per parameter in creation order, each with a value: the
+    // value tree itself may have its children in another order (as restored)
+    // and leaves out values that did not change since a restore.
+    juce::ValueTree state (stateType);
+    for (auto* p : kernel->getParameterList()->getParameters())
+    {
+        const juce::String id (p->id);
+        const auto stored = storedPlainValue (source.getChildWithProperty (idProperty, id)[valueProperty], *p);
+        state.appendChild (juce::ValueTree (parameterType, { { idProperty, id },
+                                                             { valueProperty, stored.value_or (p->defaultValue) } }),
+                           nullptr);
+    }
+    return state;
+}
+
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto name = presetManager->lastLoadedPresetName();
-    auto state = parameters.copyState();
+    juce::ValueTree live (stateType);
+    for (auto* p : kernel->getParameterList()->getParameters())
+        if (const auto* value = parameters.getRawParameterValue (juce::String (p->id)))
+            live.appendChild (juce::ValueTree (parameterType, { { idProperty, juce::String (p->id) },
+                                                                { valueProperty, value->load() } }),
+                              nullptr);
+    auto state = completeState (live);
     state.setProperty (presetNameProperty, name.isNotEmpty() ? name : juce::String ("Default"), nullptr);
     state.setProperty (presetModifiedProperty, presetManager->modified.load(), nullptr);
+    const auto* last = presetManager->getLastLoadedPreset();
+    state.setProperty (userPresetProperty, last != nullptr && last->type == UserFile, nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -211,20 +241,24 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
         return;
 
+    // Values that are missing, not finite or out of range never reach a
+    // parameter: they restore as the default, or clamped to the range.
     kernel->willChangeAllParameters();
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    parameters.replaceState (completeState (juce::ValueTree::fromXml (*xml)));
 
     presetManager->pendingPresetName = xml->getStringAttribute (presetNameProperty.toString());
     presetManager->modified.store (xml->getBoolAttribute (presetModifiedProperty.toString(), false));
-    presetManager->selectPresetByName (presetManager->pendingPresetName, false);
+    // A preset of the user's may share its name with a factory preset.
+    presetManager->selectPresetByName (presetManager->pendingPresetName, false,
+                                       xml->getBoolAttribute (userPresetProperty.toString()) ? UserFile : Factory);
 }
 
-void PluginProcessor::storeFavourites (juce::String text)
+bool PluginProcessor::storeFavourites (juce::String text)
 {
     if (settingsFile == nullptr)
-        return;
+        return false;
     settingsFile->setValue ("favorites", text);
-    settingsFile->saveIfNeeded();
+    return ! settingsFile->needsToBeSaved() || saveSettingsFile (*settingsFile);
 }
 
 void PluginProcessor::reloadFavourites()

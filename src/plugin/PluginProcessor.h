@@ -45,7 +45,7 @@ public:
 
     // PresetManagerDelegate
     void applyState (juce::ValueTree state) override;
-    void storeFavourites (juce::String text) override;
+    bool storeFavourites (juce::String text) override;
     void reloadFavourites() override;
     ParameterList* getParameterList() override { return kernel->getParameterList(); }
     juce::ValueTree getState() override { return parameters.copyState(); }
@@ -85,6 +85,8 @@ protected:
 
 private:
     void copyTransport();
+    // The state tree to store or restore, built from any tree of "PARAM" children.
+    juce::ValueTree completeState (const juce::ValueTree& source) const;
 
     const juce::String productCode;
     const double constructionTimeMs;

@@ -1,5 +1,7 @@
 #include "plugin/SettingsFile.h"
 
+#include "presets/FileStorage.h"
+
 std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName)
 {
     juce::PropertiesFile::Options options;
@@ -9,7 +11,8 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& appl
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
+    // Saved only through saveSettingsFile.
+    options.doNotSave = true;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
 
@@ -26,6 +29,30 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& appl
 
     auto settings = std::make_unique<juce::PropertiesFile> (file, options);
     settings->setValue ("appName", applicationName);
-    settings->saveIfNeeded();
+    if (settings->needsToBeSaved())
+        saveSettingsFile (*settings);
     return settings;
+}
+
+bool saveSettingsFile (juce::PropertiesFile& settings)
+{
+    juce::MemoryOutputStream bytes;
+    {
+        const juce::ScopedLock lock (settings.getLock());
+        const auto& properties = settings.getAllProperties();
+        // What juce::PropertiesFile writes and reads as compressed binary.
+        bytes.writeInt (static_cast<int> (juce::ByteOrder::makeInt ('C', 'P', 'R', 'P')));
+        juce::GZIPCompressorOutputStream zipped (bytes, 9);
+        zipped.writeInt (properties.size());
+        for (int i = 0; i < properties.size(); ++i)
+        {
+            zipped.writeString (properties.getAllKeys()[i]);
+            zipped.writeString (properties.getAllValues()[i]);
+        }
+        zipped.flush();
+    }
+    if (! replaceFileContents (settings.getFile(), bytes.getData(), bytes.getDataSize()))
+        return false;
+    settings.setNeedsToBeSaved (false);
+    return true;
 }

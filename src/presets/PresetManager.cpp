@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 
+#include "presets/FileStorage.h"
 #include "presets/PresetParser.h"
 
 #include <algorithm>
@@ -154,9 +155,14 @@ void PresetManager::addUserPresetsFrom (const juce::File& folder, juce::StringAr
         const auto name = file.getFileNameWithoutExtension().toUpperCase();
         if (seenNames.contains (name))
             continue;
+        // Only regular files of a preset's size: a pipe would block, a link
+        // to a device or a huge file would exhaust memory. They stay on disk.
+        const auto bytes = readRegularFile (file);
+        if (! bytes.has_value())
+            continue;
         seenNames.add (name);
         // From the text, never the file: JUCE would also fetch external DTDs beside it.
-        juce::XmlDocument document (checkedXmlText (file.loadFileAsString()));
+        juce::XmlDocument document (checkedXmlText (decodeFileText (*bytes)));
         presets.push_back (Preset::fromUserFile (file, userCategory, readCategories (document)));
     }
 }
@@ -164,16 +170,16 @@ void PresetManager::addUserPresetsFrom (const juce::File& folder, juce::StringAr
 void PresetManager::rescanUserPresets()
 {
     // User presets are rebuilt from the files; a current or last loaded user
-    // preset is found again by name afterwards, so nothing points at a
+    // preset is found again by its file afterwards, so nothing points at a
     // destroyed entry.
-    juce::String lastLoadedName, currentName;
+    juce::String lastLoadedPath, currentPath;
     {
         const juce::ScopedLock lock (listLock);
         auto isUserFile = [] (const auto& p) { return p->type == UserFile; };
         if (lastLoadedPreset != nullptr && lastLoadedPreset->type == UserFile)
-            lastLoadedName = lastLoadedPreset->name, lastLoadedPreset = nullptr;
+            lastLoadedPath = lastLoadedPreset->filePath, lastLoadedPreset = nullptr;
         if (currentPreset != nullptr && currentPreset->type == UserFile)
-            currentName = currentPreset->name, currentPreset = nullptr;
+            currentPath = currentPreset->filePath, currentPreset = nullptr;
         presets.erase (std::remove_if (presets.begin(), presets.end(), isUserFile), presets.end());
 
         const auto presetFolder = getPresetFolder();
@@ -184,51 +190,86 @@ void PresetManager::rescanUserPresets()
             addUserPresetsFrom (getUserFolder(), seenNames); // the older location
         }
 
-        auto findUserPreset = [this] (const juce::String& name) -> Preset*
+        auto findByPath = [this] (const juce::String& path) -> Preset*
         {
             for (const auto& p : presets)
-                if (p->type == UserFile && p->name == name)
+                if (p->type == UserFile && p->filePath == path)
                     return p.get();
             return nullptr;
         };
-        if (lastLoadedName.isNotEmpty())
-            lastLoadedPreset = findUserPreset (lastLoadedName);
-        if (currentName.isNotEmpty())
-            currentPreset = findUserPreset (currentName);
+        if (lastLoadedPath.isNotEmpty())
+            lastLoadedPreset = findByPath (lastLoadedPath);
+        if (currentPath.isNotEmpty())
+            currentPreset = findByPath (currentPath);
     }
     sortPresets();
     if (delegate != nullptr)
         delegate->reloadFavourites();
 }
 
-void PresetManager::removeOlderCopy (const juce::String& fileName) const
+void PresetManager::removeOlderCopies (const juce::String& fileName) const
 {
-    const auto older = getUserFolder().getChildFile (fileName);
-    if (older.existsAsFile())
-        older.deleteFile();
+    const auto folder = getUserFolder();
+    if (folder == juce::File())
+        return;
+    for (const auto& older : folder.findChildFiles (juce::File::findFiles, false, "*." + fileExtension))
+        if (older.getFileName().equalsIgnoreCase (fileName))
+            older.deleteFile();
 }
 
-Preset* PresetManager::findPreset (const juce::String& upperCaseName) const
+Preset* PresetManager::findPreset (const juce::String& upperCaseName, int preferredSource) const
 {
+    Preset* first = nullptr;
     for (const auto& p : presets)
-        if (p->name == upperCaseName)
+    {
+        if (p->name != upperCaseName)
+            continue;
+        if (p->type == preferredSource)
             return p.get();
-    return nullptr;
+        if (first == nullptr)
+            first = p.get();
+    }
+    return first;
+}
+
+Preset* PresetManager::findUserPreset (const juce::String& upperCaseName) const
+{
+    auto* preset = findPreset (upperCaseName, UserFile);
+    return preset != nullptr && preset->type == UserFile ? preset : nullptr;
 }
 
 bool PresetManager::hasUserPreset (const juce::String& name) const
 {
-    const juce::ScopedLock lock (listLock);
-    const auto* preset = findPreset (name.toUpperCase());
-    return preset != nullptr && preset->type == UserFile;
+    {
+        const juce::ScopedLock lock (listLock);
+        if (findUserPreset (name.toUpperCase()) != nullptr)
+            return true;
+    }
+    // Also files the list leaves out (another case of a listed name, or not a
+    // preset at all): saving would still replace them.
+    const auto folder = getPresetFolder();
+    if (folder == juce::File() || ! isValidPresetName (name))
+        return false;
+    const auto fileName = name + "." + fileExtension;
+    for (const auto& existing : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        if (existing.getFileName().equalsIgnoreCase (fileName))
+            return true;
+    return false;
 }
 
-bool PresetManager::selectPresetByName (const juce::String& name, bool load)
+bool PresetManager::isReservedPresetName (const juce::String& name) const
+{
+    const juce::ScopedLock lock (listLock);
+    const auto* preset = findPreset (name.trim().toUpperCase(), Factory);
+    return preset != nullptr && preset->type != UserFile;
+}
+
+bool PresetManager::selectPresetByName (const juce::String& name, bool load, int preferredSource)
 {
     Preset* preset = nullptr;
     {
         const juce::ScopedLock lock (listLock);
-        preset = findPreset (name.toUpperCase());
+        preset = findPreset (name.toUpperCase(), preferredSource);
         if (preset == nullptr)
             return false;
         if (! load)
@@ -263,7 +304,7 @@ bool PresetManager::loadPreset (Preset* preset)
     else
     {
         const auto text = preset->type == Factory ? readArchiveEntry (preset->archiveIndex)
-                                                  : juce::File (preset->filePath).loadFileAsString();
+                                                  : readRegularFileText (juce::File (preset->filePath));
         juce::XmlDocument document (checkedXmlText (text));
         result = parser->read (defaultState, document, *delegate->getParameterList());
     }
@@ -317,45 +358,70 @@ bool PresetManager::isValidPresetName (const juce::String& name)
     return ! reserved.contains (stem);
 }
 
-bool PresetManager::savePreset (const juce::String& name, const juce::StringArray& tags)
+PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, const juce::StringArray& tags)
 {
     if (delegate == nullptr || ! isValidPresetName (name))
-        return false;
+        return { SaveResult::invalidName };
+    // Names are the keys of every lookup: a user preset called like a factory
+    // preset or the default one could never be told apart from it.
+    if (isReservedPresetName (name))
+        return { SaveResult::reservedName };
     const auto folder = getPresetFolder();
     if (folder == juce::File() || ! folder.isDirectory())
-        return false;
+        return { SaveResult::noFolder };
 
+    // One preset per name whatever its case, as on Windows: a listed preset
+    // of the user's with this name keeps its own file, wherever it is.
+    juce::String existingPath;
+    {
+        const juce::ScopedLock lock (listLock);
+        if (const auto* existing = findUserPreset (name.toUpperCase()))
+            existingPath = existing->filePath;
+    }
     auto file = folder.getChildFile (name + "." + fileExtension);
     if (file.getParentDirectory() != folder)
-        return false;
-    // One preset per name whatever its case, as on Windows: a name that
-    // differs from a stored one only in case overwrites that file.
-    for (const auto& existing : folder.findChildFiles (juce::File::findFiles, false))
-        if (existing.getFileName().equalsIgnoreCase (file.getFileName()))
-        {
-            file = existing;
-            break;
-        }
+        return { SaveResult::invalidName };
+    if (existingPath.isNotEmpty() && juce::File (existingPath).getParentDirectory() == folder)
+        file = juce::File (existingPath);
 
+    auto result = writePreset (file, tags);
+    if (result && file.getParentDirectory() == folder)
+        removeOlderCopies (file.getFileName());
+    return result;
+}
+
+PresetManager::SaveResult PresetManager::savePreset (Preset* userPreset, const juce::StringArray& tags)
+{
+    juce::String path;
+    {
+        const juce::ScopedLock lock (listLock);
+        if (userPreset == nullptr || userPreset->type != UserFile
+            || std::none_of (presets.begin(), presets.end(), [userPreset] (const auto& p) { return p.get() == userPreset; }))
+            return { SaveResult::invalidName };
+        path = userPreset->filePath;
+    }
+    if (delegate == nullptr)
+        return { SaveResult::invalidName };
+    return writePreset (juce::File (path), tags);
+}
+
+PresetManager::SaveResult PresetManager::writePreset (const juce::File& file, const juce::StringArray& tags)
+{
     const auto element = parser->write (delegate->getState(), *delegate->getParameterList(), tags);
-    if (element == nullptr)
-        return false;
-
-    // Written beside the target and moved over it in one step, so that a
-    // failure never leaves a truncated preset behind.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    if (! temporary.getFile().replaceWithText (writePresetText (*element)) || ! temporary.overwriteTargetFileWithTemporary())
-        return false;
-
-    removeOlderCopy (file.getFileName());
+    if (element == nullptr || ! replaceFileContents (file, writePresetText (*element)))
+        return { SaveResult::writeFailed };
 
     rescanUserPresets();
-    // The file now holds new values: loading it by name must apply them
-    // again rather than count as asking for the preset already loaded.
     const juce::ScopedLock lock (listLock);
-    if (lastLoadedPreset != nullptr && lastLoadedPreset->type == UserFile && lastLoadedPreset->name == name.toUpperCase())
+    SaveResult result;
+    for (const auto& p : presets)
+        if (p->type == UserFile && p->filePath == file.getFullPathName())
+            result.preset = p.get();
+    // The file now holds new values: loading it must apply them again
+    // rather than count as asking for the preset already loaded.
+    if (lastLoadedPreset != nullptr && lastLoadedPreset == result.preset)
         lastLoadedPreset = nullptr;
-    return true;
+    return result;
 }
 
 bool PresetManager::deletePreset (Preset* preset)
@@ -370,7 +436,7 @@ bool PresetManager::deletePreset (Preset* preset)
     const juce::File file (preset->filePath);
     if (! file.existsAsFile() || ! file.deleteFile())
         return false;
-    removeOlderCopy (file.getFileName());
+    removeOlderCopies (file.getFileName());
 
     rescanUserPresets();
     {
@@ -383,32 +449,39 @@ bool PresetManager::deletePreset (Preset* preset)
     return true;
 }
 
-void PresetManager::saveFavourites()
+bool PresetManager::saveFavourites()
 {
     if (delegate == nullptr)
-        return;
+        return true;
     juce::String text;
     {
         const juce::ScopedLock lock (listLock);
         for (const auto& p : presets)
-            if (p->isFavourite && p->category != nullptr)
-                text << p->category->name << "/" << p->name << "\n";
+        {
+            if (! p->isFavourite || p->category == nullptr)
+                continue;
+            // A line break in a file's name would split its line; such a
+            // name cannot be stored and is left out rather than break others.
+            if ((p->category->name + p->name).containsAnyOf ("\r\n"))
+                continue;
+            text << p->category->name << "/" << p->name << "\n";
+        }
     }
-    delegate->storeFavourites (text);
+    return delegate->storeFavourites (text);
 }
 
 void PresetManager::applyFavourites (const juce::String& text)
 {
-    juce::StringArray lines;
-    lines.addTokens (text, "\n", "\"");
-
+    // Split at line breaks only: a name may hold any other character, double
+    // quotes included, and must not take the lines after it along.
     std::vector<std::pair<juce::String, juce::String>> pairs;
-    for (const auto& line : lines)
+    for (const auto& line : juce::StringArray::fromTokens (text, "\n", {}))
     {
-        juce::StringArray parts;
-        parts.addTokens (line, "/", "\"");
-        if (parts.size() == 2)
-            pairs.emplace_back (parts[0], parts[1]);
+        const int slash = line.indexOfChar ('/');
+        // Exactly two parts: names hold no slash.
+        if (slash < 0 || line.indexOfChar (slash + 1, '/') >= 0)
+            continue;
+        pairs.emplace_back (line.substring (0, slash), line.substring (slash + 1));
     }
 
     const juce::ScopedLock lock (listLock);

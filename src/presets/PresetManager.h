@@ -40,27 +40,53 @@ public:
     virtual bool loadPreset (Preset* preset);
     // Makes the preset of that name (any case) current and last loaded,
     // applying it when `load` is set. Returns whether one was found.
-    bool selectPresetByName (const juce::String& name, bool load);
+    // Where names are shared, a preset of type `preferredSource` wins.
+    bool selectPresetByName (const juce::String& name, bool load, int preferredSource = Factory);
 
     // The presets that pass the browser's category, tag and search filters.
     std::vector<Preset*> filteredPresets() const;
 
-    // Saves the current parameters as a user preset. Refuses (returns false)
-    // names that could leave the preset folder or that the file system
-    // cannot hold; see isValidPresetName.
-    bool savePreset (const juce::String& name, const juce::StringArray& tags);
+    struct SaveResult
+    {
+        enum Problem
+        {
+            none,
+            invalidName,  // see isValidPresetName
+            reservedName, // the name of a factory preset or of the default preset
+            noFolder,     // the preset folder cannot be created
+            writeFailed   // nothing was changed on disk
+        };
+        Problem problem = none;
+        // The saved preset as listed after the save.
+        Preset* preset = nullptr;
+
+        explicit operator bool() const { return problem == none; }
+    };
+
+    // Saves the current parameters under a new name ("Save as"). A name that
+    // matches a preset of the user's in any case replaces that preset's file;
+    // otherwise a new file is made in the preset folder. Refuses names that
+    // could leave the preset folder, that the file system cannot hold, and
+    // names of factory presets and of the default preset.
+    SaveResult savePreset (const juce::String& name, const juce::StringArray& tags);
+    // Saves the current parameters into the file this user preset was read from.
+    SaveResult savePreset (Preset* userPreset, const juce::StringArray& tags);
     bool deletePreset (Preset* preset);
     void rescanUserPresets();
 
-    void saveFavourites();
+    // False when the settings file could not be written.
+    bool saveFavourites();
+    // One "CATEGORY/NAME" line per favourite; see saveFavourites.
     void applyFavourites (const juce::String& text);
 
     // A plain file name: no path separators, drive letters, wildcards,
     // control characters, reserved device names or leading/trailing blanks
     // and dots.
     static bool isValidPresetName (const juce::String& name);
-    // Whether saving under this name would replace a preset file of the user's (any case).
+    // Whether saving under this name would replace a file of the user's (any case).
     bool hasUserPreset (const juce::String& name) const;
+    // The name of a factory preset or of the default preset (any case).
+    bool isReservedPresetName (const juce::String& name) const;
 
     // Empty when the folder cannot be created.
     juce::File getUserFolder() const;
@@ -103,9 +129,12 @@ private:
     void addUserPresetsFrom (const juce::File& folder, juce::StringArray& seenNames);
     void sortPresets();
     juce::String readArchiveEntry (int index) const;
-    Preset* findPreset (const juce::String& upperCaseName) const;
-    // Deletes a file of that name left in the user folder (the older location).
-    void removeOlderCopy (const juce::String& fileName) const;
+    Preset* findPreset (const juce::String& upperCaseName, int preferredSource) const;
+    Preset* findUserPreset (const juce::String& upperCaseName) const;
+    // Writes the current parameters to `file` and lists it; `problem` is set on failure.
+    SaveResult writePreset (const juce::File& file, const juce::StringArray& tags);
+    // Deletes the files of that name (any case) left in the user folder (the older location).
+    void removeOlderCopies (const juce::String& fileName) const;
 
     std::unique_ptr<PresetParser> parser;
     PresetManagerDelegate* delegate = nullptr;

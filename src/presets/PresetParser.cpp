@@ -360,9 +360,11 @@ PresetState PresetParser::read (const juce::ValueTree& defaultState, juce::XmlDo
         {
             const auto text = element->getAllSubText();
             auto child = result.state.getChildWithProperty (idProperty, key);
-            // Kept as text: the parameter converts it when the state is applied.
-            if (text.isNotEmpty() && child.isValid())
-                child.setProperty (valueProperty, text, nullptr);
+            const auto* parameter = parameters.findById (key.toStdString());
+            if (text.isEmpty() || ! child.isValid() || parameter == nullptr)
+                continue;
+            if (const auto value = storedPlainValue (text, *parameter))
+                child.setProperty (valueProperty, *value, nullptr);
         }
         else if (tag == "string")
         {
@@ -379,8 +381,10 @@ PresetState PresetParser::read (const juce::ValueTree& defaultState, juce::XmlDo
                 continue;
             const auto value = valueOfString (*parameter, text);
             auto child = result.state.getChildWithProperty (idProperty, key);
-            if (value.isNotEmpty() && child.isValid())
-                child.setProperty (valueProperty, value, nullptr);
+            if (value.isEmpty() || ! child.isValid())
+                continue;
+            if (const auto plain = storedPlainValue (value, *parameter))
+                child.setProperty (valueProperty, *plain, nullptr);
         }
     }
     return result;
@@ -403,18 +407,18 @@ std::unique_ptr<juce::XmlElement> PresetParser::write (const juce::ValueTree& st
 
     addExtraEntries (dict);
 
-    for (const auto child : state)
+    for (const auto* parameter : parameters.getParameters())
     {
-        const auto id = child[idProperty].toString();
-        const auto value = static_cast<double> (child[valueProperty]);
-        const auto* parameter = parameters.findById (id.toStdString());
+        const auto id = fromUtf8 (parameter->id);
+        const auto stored = storedPlainValue (state.getChildWithProperty (idProperty, id)[valueProperty], *parameter);
+        const auto value = stored.value_or (static_cast<double> (parameter->defaultValue));
 
-        if (parameter != nullptr && ! parameter->choiceNames.empty())
+        if (! parameter->choiceNames.empty())
         {
             const auto& names = parameter->choiceNames;
             addEntry (dict, id, "string", fromUtf8 (names[static_cast<size_t> (toIndex (value, names.size()))]));
         }
-        else if (parameter != nullptr && parameter->hasFlag (ParameterFlags::presetValueAsText))
+        else if (parameter->hasFlag (ParameterFlags::presetValueAsText))
         {
             addEntry (dict, id, "string", fromUtf8 (parameter->getText (toSingle (value), presetTextLength)));
         }
@@ -479,6 +483,19 @@ void PresetParser::beforeSaveState (juce::ValueTree&)
 
 void PresetParser::afterLoadState (const juce::XmlElement&)
 {
+}
+
+std::optional<double> storedPlainValue (const juce::var& stored, const Parameter& parameter)
+{
+    // A missing property is void, which reads as a number; it is missing here.
+    if (stored.isVoid())
+        return std::nullopt;
+    const auto value = static_cast<double> (stored);
+    if (! std::isfinite (value))
+        return std::nullopt;
+    const auto low = static_cast<double> (std::min (parameter.minimum, parameter.maximum));
+    const auto high = static_cast<double> (std::max (parameter.minimum, parameter.maximum));
+    return std::clamp (value, low, high);
 }
 
 juce::StringArray readCategories (juce::XmlDocument& file)

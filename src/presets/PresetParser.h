@@ -4,7 +4,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
+class Parameter;
 class ParameterList;
 
 // What a pack description ("packInfo.plist") says about its pack.
@@ -43,7 +45,9 @@ public:
     virtual PresetState read (const juce::ValueTree& defaultState, juce::XmlDocument& file,
                               const ParameterList& parameters) const;
 
-    // A "plist" element ready for writePresetText().
+    // A "plist" element ready for writePresetText(): the categories, then
+    // every parameter in creation order (a value missing from the state, or
+    // not finite, is written as the parameter's default).
     virtual std::unique_ptr<juce::XmlElement> write (const juce::ValueTree& state, const ParameterList& parameters,
                                                      const juce::StringArray& categories) const;
 
@@ -59,6 +63,12 @@ public:
     // Keys whose string values are handed back in PresetState::stringProperties.
     juce::StringArray stringKeys;
 };
+
+// The plain value a stored parameter value (a number, or a number as text,
+// where non-numeric text reads as 0) stands for, clamped to the parameter's
+// range; nothing when it is not finite (nan, inf, 1e999): such a value counts
+// as missing.
+std::optional<double> storedPlainValue (const juce::var& stored, const Parameter& parameter);
 
 // The "Categories" entry of a preset file; empty strings are left out.
 juce::StringArray readCategories (juce::XmlDocument& file);

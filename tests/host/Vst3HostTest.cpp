@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -370,4 +371,83 @@ TEST (Vst3Host, EditorOpensClosesAndResizesRepeatedly)
         if (editor->isOnDesktop())
             editor->removeFromDesktop();
     }
+}
+
+namespace
+{
+// The host's state for a JUCE-hosted VST3 is binary XML whose elements hold
+// the plug-in's chunks in base64; this edits the plug-in's own state inside.
+juce::MemoryBlock withOwnStateEdited (const juce::MemoryBlock& hostState, const std::function<void (juce::XmlElement&)>& edit)
+{
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), int (hostState.getSize()));
+    if (outer == nullptr)
+        return {};
+    for (auto* element : outer->getChildIterator())
+    {
+        juce::MemoryBlock decoded;
+        if (! decoded.fromBase64Encoding (element->getAllSubText().trim()))
+            continue;
+        const auto ours = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), int (decoded.getSize()));
+        if (ours == nullptr || ! ours->hasTagName ("Parameters"))
+            continue;
+        edit (*ours);
+        juce::MemoryBlock rewritten;
+        juce::AudioProcessor::copyXmlToBinary (*ours, rewritten);
+        element->deleteAllTextElements();
+        element->addTextElement (rewritten.toBase64Encoding());
+    }
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*outer, result);
+    return result;
+}
+} // namespace
+
+TEST (Vst3Host, NonFiniteStateValuesNeverReachTheSoundOrTheNextState)
+{
+    HostedRun run;
+    ASSERT_NE (run.plugin, nullptr);
+    juce::MemoryBlock state;
+    run.plugin->getStateInformation (state);
+    int edited = 0;
+    const auto hostile = withOwnStateEdited (state, [&edited] (juce::XmlElement& xml)
+    {
+        const std::map<juce::String, juce::String> values { { "DryWet", "nan" }, { "DelayTime", "inf" },
+                                                            { "Feedback", "-inf" }, { "ModulationDepthLeft", "1e999" },
+                                                            { "InputFilterFrequency", "NaN" } };
+        for (auto* param : xml.getChildIterator())
+            if (const auto found = values.find (param->getStringAttribute ("id")); found != values.end())
+                param->setAttribute ("value", found->second), ++edited;
+    });
+    ASSERT_EQ (edited, 5);
+    run.plugin->setStateInformation (hostile.getData(), int (hostile.getSize()));
+
+    const auto input = sine (48000);
+    const auto output = run.process (input);
+    bool finite = true;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            finite = finite && std::isfinite (output.getSample (ch, i));
+    EXPECT_TRUE (finite);
+    EXPECT_GT (largestDifference (output, input, 24000), 0.01f); // still a chorus, not silence or the dry input
+    EXPECT_GT (output.getMagnitude (24000, 24000), 0.1f);
+
+    for (auto* p : chorusParameters (*run.plugin))
+    {
+        EXPECT_TRUE (std::isfinite (p->getValue()) && p->getValue() >= 0.0f && p->getValue() <= 1.0f) << p->getName (100);
+        if (p->getName (100) == "DryWet")
+            EXPECT_EQ (p->getCurrentValueAsText(), "50%");
+    }
+
+    juce::MemoryBlock again;
+    run.plugin->getStateInformation (again);
+    int values = 0;
+    withOwnStateEdited (again, [&values] (juce::XmlElement& xml)
+    {
+        for (auto* param : xml.getChildIterator())
+        {
+            EXPECT_TRUE (std::isfinite (param->getDoubleAttribute ("value", std::nan ("")))) << param->toString();
+            ++values;
+        }
+    });
+    EXPECT_EQ (values, 14);
 }

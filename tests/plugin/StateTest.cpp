@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 juce::MemoryBlock saveState (juce::AudioProcessor& processor)
@@ -148,4 +150,62 @@ TEST (HostState, MissingAttributesAndUnknownNames)
     EXPECT_EQ (processor.getPresetManager().pendingPresetName, "");
     EXPECT_FALSE (processor.getPresetManager().modified.load());
     EXPECT_EQ (processor.getPresetManager().lastLoadedPresetName(), "RAINBOW"); // no such name: unchanged
+}
+
+TEST (HostState, HostileValuesRestoreAsMissingOrClampedAndEveryValueIsSavedInOrder)
+{
+    // What a state without any values restores.
+    ChorusProcessor reference;
+    const auto empty = blob ("<Parameters/>");
+    reference.setStateInformation (empty.getData(), int (empty.getSize()));
+
+    ChorusProcessor processor;
+    set (processor, "DryWet", 80.0f);
+    set (processor, "DelayTime", 9.0f);
+    // Values a broken host or an edited project may carry, in another order
+    // than the parameters', several missing.
+    const auto hostile = blob ("<Parameters PresetName=\"RAINBOW\">"
+                               "<PARAM id=\"StereoWidth\" value=\"7\"/>"
+                               "<PARAM id=\"DryWet\" value=\"nan\"/>"
+                               "<PARAM id=\"DelayTime\" value=\"inf\"/>"
+                               "<PARAM id=\"Feedback\" value=\"-inf\"/>"
+                               "<PARAM id=\"InputGain\" value=\"1e999\"/>"
+                               "<PARAM id=\"ModulationDepthLeft\" value=\"-40\"/>"
+                               "<PARAM id=\"ModulationRate\"/>"
+                               "</Parameters>");
+    processor.setStateInformation (hostile.getData(), int (hostile.getSize()));
+
+    auto valueOf = [] (ChorusProcessor& p, const char* id) { return p.getParameters().getRawParameterValue (id)->load(); };
+    for (const char* id : { "DryWet", "DelayTime", "Feedback", "InputGain", "ModulationRate", "DelayLineCount", "InputFilterFrequency" })
+        EXPECT_EQ (valueOf (processor, id), valueOf (reference, id)) << id;
+    EXPECT_EQ (valueOf (processor, "StereoWidth"), 1.0f);
+    EXPECT_EQ (valueOf (processor, "ModulationDepthLeft"), 0.0f);
+
+    const auto xml = stateXml (processor);
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray ids;
+    for (auto* param : xml->getChildIterator())
+    {
+        ids.add (param->getStringAttribute ("id"));
+        ASSERT_TRUE (param->hasAttribute ("value")) << param->toString();
+        EXPECT_TRUE (std::isfinite (param->getDoubleAttribute ("value"))) << param->toString();
+    }
+    EXPECT_EQ (ids.joinIntoString (","), "InputGain,InputFilterFrequency,InputFilterResonance,InputFilterType,DelayTime,"
+                                         "DelayLineCount,DelayLinesOffset,StereoWidth,Feedback,ModulationRate,EqualDepths,"
+                                         "ModulationDepthLeft,ModulationDepthRight,DryWet");
+
+    // The audio stays finite.
+    processor.prepareToPlay (44100.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                buffer.setSample (ch, i, std::sin (0.05f * float (block * 128 + i)));
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
 }

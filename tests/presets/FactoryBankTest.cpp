@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <random>
 
 namespace
@@ -55,6 +56,28 @@ double rmsDb (const juce::AudioBuffer<float>& buffer, int from)
             sum += double (buffer.getSample (ch, i)) * buffer.getSample (ch, i);
     return 10.0 * std::log10 (sum / (buffer.getNumChannels() * (buffer.getNumSamples() - from)));
 }
+// Key and number of every `real` entry of a factory preset's source file.
+std::map<juce::String, double> storedValues (const juce::String& presetName)
+{
+    std::map<juce::String, double> values;
+    for (const auto& file : juce::File (VELMOR_FACTORY_PRESET_FOLDER).findChildFiles (juce::File::findFiles, false, "*.chprs"))
+    {
+        if (! file.getFileNameWithoutExtension().equalsIgnoreCase (presetName))
+            continue;
+        const auto xml = juce::parseXML (file.loadFileAsString());
+        if (xml == nullptr || xml->getFirstChildElement() == nullptr)
+            return values;
+        juce::String key;
+        for (const auto* e : xml->getFirstChildElement()->getChildIterator())
+        {
+            if (e->hasTagName ("key"))
+                key = e->getAllSubText();
+            else if (e->hasTagName ("real"))
+                values[key] = e->getAllSubText().getDoubleValue();
+        }
+    }
+    return values;
+}
 } // namespace
 
 TEST (FactoryBank, EveryPresetLoadsDistinctAndLevelBalanced)
@@ -75,13 +98,31 @@ TEST (FactoryBank, EveryPresetLoadsDistinctAndLevelBalanced)
         if (preset->type != Factory)
             continue;
         SCOPED_TRACE (preset->name.toStdString());
-        ASSERT_TRUE (manager.selectPresetByName (preset->name, true) || manager.getLastLoadedPreset() == preset);
+        manager.loadPreset (preset);
+        ASSERT_EQ (manager.getLastLoadedPreset(), preset);
+
+        // The values applied are the ones in the preset's source file, read
+        // here with a plain XML reader (host values to their 0.001 steps).
+        const auto stored = storedValues (preset->name);
+        ASSERT_EQ (stored.size(), 14u);
+        for (const auto& [id, plain] : stored)
+        {
+            auto* parameter = processor.getParameters().getParameter (id);
+            ASSERT_NE (parameter, nullptr) << id;
+            const auto legal = parameter->getNormalisableRange().snapToLegalValue (float (plain)); // whole line counts
+            EXPECT_NEAR (parameter->getValue(), parameter->convertTo0to1 (legal), 0.0006f) << id;
+        }
 
         std::vector<float> values;
         for (auto* parameter : processor.getParameters().processor.getParameters())
             values.push_back (parameter->getValue());
         for (const auto& other : settings)
-            EXPECT_NE (values, other) << "two presets with the same settings";
+        {
+            float largestDifference = 0.0f;
+            for (size_t i = 0; i < values.size(); ++i)
+                largestDifference = std::max (largestDifference, std::abs (values[i] - other[i]));
+            EXPECT_GT (largestDifference, 0.01f) << "two presets with (nearly) the same settings";
+        }
         settings.push_back (values);
 
         processor.prepareToPlay (rate, blockSize); // silent lines and no glide left over from the last preset

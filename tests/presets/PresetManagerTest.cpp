@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FileSizeLimit.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 class Presets : public ::testing::Test
@@ -33,6 +38,37 @@ protected:
         for (auto* p : list)
             result.add (p->name);
         return result;
+    }
+
+    static juce::File settingsFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile ("VELMOR/VELMOR Chorus/VELMOR Chorus.settings");
+    }
+
+    static juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    // Every name in a folder, hidden ones included.
+    static juce::StringArray listing (const juce::File& folder)
+    {
+        juce::StringArray result;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            result.add (f.getFileName());
+        result.sort (false);
+        return result;
+    }
+
+    static Preset* userPreset (PresetManager& manager, const juce::String& name)
+    {
+        for (const auto& p : manager.getPresets())
+            if (p->type == UserFile && p->name == name)
+                return p.get();
+        return nullptr;
     }
 
     static void writePreset (const juce::File& file, const juce::String& dictBody)
@@ -80,8 +116,9 @@ TEST_F (Presets, ModifiedFollowsChangesAndLoads)
     set (processor, "Feedback", 0.5f);
     EXPECT_TRUE (manager.modified.load());
 
-    // Asking again for the preset already loaded keeps the change.
-    EXPECT_FALSE (manager.selectPresetByName ("rainbow", true) && ! manager.modified.load());
+    // Asking again for the preset already loaded is refused and keeps the change.
+    EXPECT_FALSE (manager.loadPreset (manager.getLastLoadedPreset()));
+    EXPECT_TRUE (manager.selectPresetByName ("rainbow", true));
     EXPECT_NEAR (value (processor, "Feedback"), 0.5f, 1e-4f);
     EXPECT_TRUE (manager.modified.load());
 
@@ -265,7 +302,12 @@ TEST_F (Presets, FavouritesFilterAndPersistAcrossInstances)
     manager.applyFavourites ("FACTORY/NO SUCH ONE\nUSER/RAINBOW\nFACTORY/RAINBOW/EXTRA\njunk\n\nFACTORY/DEEP CHORUS\n");
     EXPECT_EQ (names (manager.filteredPresets()), juce::StringArray ({ "DEEP CHORUS" }));
     for (const auto& p : manager.getPresets())
-        EXPECT_LE (p->categories.indexOf ("FAVOURITES"), p->categories.size() - 1);
+    {
+        int marks = 0;
+        for (const auto& c : p->categories)
+            marks += c == "FAVOURITES" ? 1 : 0;
+        EXPECT_EQ (marks, p->name == "DEEP CHORUS" ? 1 : 0) << p->name;
+    }
 }
 
 TEST_F (Presets, SearchAndTagFilters)
@@ -336,4 +378,262 @@ TEST_F (Presets, HostileFilesInTheUserFolderNeitherHangNorCrash)
         ASSERT_TRUE (manager.selectPresetByName (name, true)) << name;
         EXPECT_NEAR (value (processor, "DryWet"), 50.0f, 1e-4f) << name; // loads as the defaults
     }
+}
+
+namespace
+{
+const char* const creationOrder[] = { "InputGain",  "InputFilterFrequency", "InputFilterResonance", "InputFilterType",
+                                      "DelayTime",  "DelayLineCount",       "DelayLinesOffset",     "StereoWidth",
+                                      "Feedback",   "ModulationRate",       "EqualDepths",          "ModulationDepthLeft",
+                                      "ModulationDepthRight", "DryWet" };
+} // namespace
+
+TEST_F (Presets, FailedWritesLeaveEveryFileAsItWasAndReportIt)
+{
+    ChorusProcessor processor;
+    auto& manager = processor.getPresetManager();
+    set (processor, "DelayTime", 22.0f);
+    ASSERT_TRUE (manager.savePreset ("Mine", {}));
+    manager.getPresets()[3]->setFavourite (true);
+    ASSERT_TRUE (manager.saveFavourites());
+
+    const auto file = presetFolder().getChildFile ("Mine.chprs");
+    const auto presetBefore = bytesOf (file);
+    const auto settingsBefore = bytesOf (settingsFile());
+    ASSERT_GT (presetBefore.getSize(), 512u);
+    const auto presetFolderBefore = listing (presetFolder());
+    const auto settingsFolderBefore = listing (settingsFile().getParentDirectory());
+
+    set (processor, "DelayTime", 5.0f);
+    {
+        // Room for part of a preset, and for none of the settings file.
+        const FileSizeLimit limit (512);
+        EXPECT_EQ (manager.savePreset (userPreset (manager, "MINE"), {}).problem, PresetManager::SaveResult::writeFailed);
+        EXPECT_EQ (manager.savePreset ("mine", {}).problem, PresetManager::SaveResult::writeFailed);
+        EXPECT_EQ (manager.savePreset ("Fresh", {}).problem, PresetManager::SaveResult::writeFailed);
+    }
+    {
+        const FileSizeLimit limit (8);
+        manager.getPresets()[4]->setFavourite (true);
+        EXPECT_FALSE (manager.saveFavourites());
+    }
+    EXPECT_EQ (bytesOf (file), presetBefore);
+    EXPECT_EQ (bytesOf (settingsFile()), settingsBefore);
+    EXPECT_EQ (listing (presetFolder()), presetFolderBefore); // no temporary file left
+    EXPECT_EQ (listing (settingsFile().getParentDirectory()), settingsFolderBefore);
+    manager.selectedCategory = "USER";
+    EXPECT_EQ (names (manager.filteredPresets()), juce::StringArray ({ "MINE" }));
+
+    // With room again the same saves go through, whole.
+    const auto saved = manager.savePreset (userPreset (manager, "MINE"), {});
+    ASSERT_TRUE (saved);
+    ASSERT_TRUE (manager.loadPreset (saved.preset));
+    EXPECT_NEAR (value (processor, "DelayTime"), 5.0f, 1e-4f);
+    // The star whose save failed went with the rescan that reread the file; set again, it is kept.
+    manager.getPresets()[4]->setFavourite (true);
+    EXPECT_TRUE (manager.saveFavourites());
+    ChorusProcessor again;
+    again.getPresetManager().selectedCategory = "FAVOURITES";
+    EXPECT_EQ (again.getPresetManager().filteredPresets().size(), 2u);
+}
+
+TEST_F (Presets, BuiltInNamesAreRefusedAndUserFilesSharingThemStayTheUsers)
+{
+    writePreset (presetFolder().getChildFile ("Rainbow.chprs"), "<key>DryWet</key><real>12</real>");
+    ChorusProcessor processor;
+    auto& manager = processor.getPresetManager();
+
+    for (const char* name : { "Rainbow", "rainbow", "FLANGUS", "Deep chorus", "Default", "DEFAULT", "default" })
+    {
+        EXPECT_TRUE (manager.isReservedPresetName (name)) << name;
+        EXPECT_EQ (manager.savePreset (name, {}).problem, PresetManager::SaveResult::reservedName) << name;
+    }
+    EXPECT_EQ (listing (presetFolder()), juce::StringArray ({ "Rainbow.chprs" }));
+    EXPECT_TRUE (presetFolder().getChildFile ("Rainbow.chprs").loadFileAsString().contains ("<real>12</real>"));
+
+    // Loading, saving, restoring from the host, starring and deleting the
+    // user's RAINBOW all act on it and its file, never on the factory one.
+    auto* mine = userPreset (manager, "RAINBOW");
+    ASSERT_NE (mine, nullptr);
+    EXPECT_TRUE (manager.hasUserPreset ("rainbow"));
+    ASSERT_TRUE (manager.loadPreset (mine));
+    EXPECT_NEAR (value (processor, "DryWet"), 12.0f, 1e-4f);
+
+    set (processor, "DryWet", 70.0f);
+    const auto saved = manager.savePreset (mine, {});
+    ASSERT_TRUE (saved);
+    EXPECT_EQ (saved.preset->type, UserFile);
+    EXPECT_TRUE (presetFolder().getChildFile ("Rainbow.chprs").loadFileAsString().contains ("<real>70</real>"));
+    ASSERT_TRUE (manager.loadPreset (saved.preset));
+    EXPECT_NEAR (value (processor, "DryWet"), 70.0f, 1e-4f);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    {
+        ChorusProcessor restored;
+        restored.setStateInformation (state.getData(), int (state.getSize()));
+        ASSERT_NE (restored.getPresetManager().getLastLoadedPreset(), nullptr);
+        EXPECT_EQ (restored.getPresetManager().getLastLoadedPreset()->type, UserFile);
+        EXPECT_NEAR (value (restored, "DryWet"), 70.0f, 1e-4f);
+    }
+
+    userPreset (manager, "RAINBOW")->setFavourite (true);
+    ASSERT_TRUE (manager.saveFavourites());
+    {
+        ChorusProcessor next;
+        for (const auto& p : next.getPresetManager().getPresets())
+            EXPECT_EQ (p->isFavourite, p->type == UserFile) << p->name;
+    }
+
+    ASSERT_TRUE (manager.deletePreset (userPreset (manager, "RAINBOW")));
+    EXPECT_TRUE (listing (presetFolder()).isEmpty());
+    ASSERT_TRUE (manager.selectPresetByName ("RAINBOW", true));
+    EXPECT_EQ (manager.getLastLoadedPreset()->type, Factory);
+}
+
+TEST_F (Presets, SaveWritesTheFileThePresetCameFrom)
+{
+    // Two files whose names differ only in case (one is listed), and one in
+    // the older location.
+    writePreset (presetFolder().getChildFile ("PAD.chprs"), "<key>DryWet</key><real>21</real>");
+    writePreset (presetFolder().getChildFile ("Pad.chprs"), "<key>DryWet</key><real>22</real>");
+    writePreset (userFolder().getChildFile ("Old.chprs"), "<key>DryWet</key><real>23</real>");
+    const auto otherPad = bytesOf (presetFolder().getChildFile ("Pad.chprs"));
+    ChorusProcessor processor;
+    auto& manager = processor.getPresetManager();
+
+    for (const auto& [name, dryWet] : { std::pair<const char*, float> { "PAD", 21.0f }, { "OLD", 23.0f } })
+    {
+        SCOPED_TRACE (name);
+        auto* preset = userPreset (manager, name);
+        ASSERT_NE (preset, nullptr);
+        const juce::File file (preset->filePath);
+        ASSERT_TRUE (manager.loadPreset (preset));
+        EXPECT_NEAR (value (processor, "DryWet"), dryWet, 1e-4f);
+        set (processor, "DryWet", 90.0f);
+        ASSERT_TRUE (manager.savePreset (preset, {}));
+        EXPECT_TRUE (file.loadFileAsString().contains ("<real>90</real>"));
+    }
+    EXPECT_EQ (bytesOf (presetFolder().getChildFile ("Pad.chprs")), otherPad);
+    EXPECT_EQ (listing (presetFolder()), juce::StringArray ({ "PAD.chprs", "Pad.chprs" }));
+    manager.selectedCategory = "USER";
+    EXPECT_EQ (names (manager.filteredPresets()), juce::StringArray ({ "OLD", "PAD" }));
+}
+
+TEST_F (Presets, OddFolderEntriesAreSkippedAndLeftAlone)
+{
+    presetFolder().createDirectory();
+    const auto folder = presetFolder();
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("Pipe.chprs").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", folder.getChildFile ("Zero.chprs").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("/nonexistent/x", folder.getChildFile ("Dangling.chprs").getFullPathName().toRawUTF8()), 0);
+    writePreset (folder.getChildFile ("Real.chprs"), "<key>DryWet</key><real>31</real>");
+    ASSERT_EQ (::symlink (folder.getChildFile ("Real.chprs").getFullPathName().toRawUTF8(),
+                          folder.getChildFile ("Linked.chprs").getFullPathName().toRawUTF8()),
+               0);
+    const auto huge = folder.getChildFile ("Huge.chprs");
+    {
+        juce::FileOutputStream out (huge);
+        out.writeRepeatedByte (' ', 3 << 20);
+    }
+    folder.getChildFile ("Folder.chprs").createDirectory();
+    const auto before = listing (folder);
+
+    // A pipe used to block the constructor for ever: fail rather than hang.
+    ::alarm (60);
+    {
+        ChorusProcessor processor;
+        auto& manager = processor.getPresetManager();
+        manager.selectedCategory = "USER";
+        EXPECT_EQ (names (manager.filteredPresets()), juce::StringArray ({ "LINKED", "REAL" }));
+        ASSERT_TRUE (manager.loadPreset (userPreset (manager, "LINKED")));
+        EXPECT_NEAR (value (processor, "DryWet"), 31.0f, 1e-4f);
+        manager.rescanUserPresets();
+        EXPECT_EQ (manager.filteredPresets().size(), 2u);
+    }
+    ::alarm (0);
+    EXPECT_EQ (listing (folder), before);
+    EXPECT_EQ (huge.getSize(), 3 << 20);
+    struct stat info;
+    ASSERT_EQ (::lstat (folder.getChildFile ("Pipe.chprs").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+}
+
+TEST_F (Presets, FavouritesWithAnyCharacterRoundTripWithoutTakingOthersAlong)
+{
+    writePreset (presetFolder().getChildFile ("Say \"Hi\".chprs"), "");
+    writePreset (presetFolder().getChildFile ("Two\nLines.chprs"), "");
+    writePreset (presetFolder().getChildFile ("Back\\slash 'n' co.chprs"), "");
+    {
+        ChorusProcessor processor;
+        auto& manager = processor.getPresetManager();
+        for (const auto& p : manager.getPresets())
+            if (p->type == UserFile || p->name == "FLANGUS" || p->name == "THESE DAYS")
+                p->setFavourite (true);
+        ASSERT_TRUE (manager.saveFavourites());
+    }
+    ChorusProcessor again;
+    juce::StringArray favourites;
+    for (const auto& p : again.getPresetManager().getPresets())
+        if (p->isFavourite)
+            favourites.add (p->name);
+    // A name with a line break cannot be stored as a line; it alone is left out.
+    EXPECT_EQ (favourites, juce::StringArray ({ "BACK\\SLASH 'N' CO", "FLANGUS", "SAY \"HI\"", "THESE DAYS" }));
+}
+
+TEST_F (Presets, NonFiniteValuesCountAsMissingAndOthersAreClamped)
+{
+    writePreset (presetFolder().getChildFile ("Odd.chprs"),
+                 "<key>DryWet</key><real>nan</real><key>DelayTime</key><real>inf</real><key>Feedback</key><real>-inf</real>"
+                 "<key>InputGain</key><real>1e999</real><key>ModulationRate</key><real>-NaN</real>"
+                 "<key>ModulationDepthLeft</key><real>500</real><key>StereoWidth</key><integer>-3</integer>"
+                 "<key>DelayLineCount</key><real>1e30</real><key>InputFilterFrequency</key><real>-1e30</real>");
+    writePreset (presetFolder().getChildFile ("Empty.chprs"), "");
+    ChorusProcessor processor;
+    auto& manager = processor.getPresetManager();
+
+    // What a file without those keys loads.
+    ASSERT_TRUE (manager.selectPresetByName ("EMPTY", true));
+    std::map<juce::String, float> missing;
+    for (const char* id : creationOrder)
+        missing[id] = value (processor, id);
+
+    ASSERT_TRUE (manager.selectPresetByName ("ODD", true));
+    for (const char* id : { "DryWet", "DelayTime", "Feedback", "InputGain", "ModulationRate" })
+        EXPECT_EQ (value (processor, id), missing[id]) << id;
+    EXPECT_EQ (value (processor, "ModulationDepthLeft"), 100.0f);
+    EXPECT_EQ (value (processor, "StereoWidth"), 0.0f);
+    EXPECT_EQ (value (processor, "DelayLineCount"), 4.0f);
+    EXPECT_NEAR (value (processor, "InputFilterFrequency"), 20.0f, 0.5f);
+
+    // The sound stays finite, and so does every file written from here.
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+    ASSERT_TRUE (manager.savePreset ("Clean", {}));
+    const auto text = presetFolder().getChildFile ("Clean.chprs").loadFileAsString();
+
+    // Keys are written in the parameters' creation order, every one with a finite value.
+    juce::StringArray keys;
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    for (const auto* e : xml->getFirstChildElement()->getChildIterator())
+    {
+        if (e->hasTagName ("key"))
+            keys.add (e->getAllSubText());
+        else
+            EXPECT_TRUE (e->hasTagName ("real") && std::isfinite (e->getAllSubText().getDoubleValue())) << e->toString();
+    }
+    EXPECT_EQ (keys, juce::StringArray (creationOrder, int (std::size (creationOrder))));
 }

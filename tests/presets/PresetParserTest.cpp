@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 namespace
@@ -253,8 +255,9 @@ TEST (PresetParserStrings, ChoiceAndTextValuedParameters)
         { "text value", entry ("Steps", "string", "6 steps"), 1.0, 6.0 },
         { "lowest text value", entry ("Steps", "string", "1 steps"), 1.0, 1.0 },
         { "highest text value", entry ("Steps", "string", "8 steps"), 1.0, 8.0 },
-        { "text beyond the range", entry ("Steps", "string", "9 steps"), 1.0, 0.0 },
-        { "unknown text", entry ("Steps", "string", "6"), 1.0, 0.0 },
+        // No match reads as 0, then clamped to the range like every value.
+        { "text beyond the range", entry ("Steps", "string", "9 steps"), 1.0, 1.0 },
+        { "unknown text", entry ("Steps", "string", "6"), 1.0, 1.0 },
     };
 
     for (const auto& c : cases)
@@ -344,24 +347,36 @@ TEST_F (PresetParserTest, ExtraEntriesFollowTheCategories)
     EXPECT_EQ (dict->getChildElement (3)->getAllSubText(), "InputGain");
 }
 
-TEST_F (PresetParserTest, RealsAreWrittenWithSixSignificantDigits)
+TEST_F (PresetParserTest, RealsAreWrittenWithSixSignificantDigitsWithinTheRange)
 {
-    const std::pair<double, const char*> cases[] = {
-        { 341.92575073242188, "341.926" }, { 7.6699948310852051, "7.66999" }, { -6.4770641326904297, "-6.47706" },
-        { 50.0, "50" },                     { 0.0, "0" },                     { 1.0e-5, "1e-05" },
-        { 20000.0, "20000" },               { 1234567.0, "1.23457e+06" },
+    struct Case
+    {
+        const char* id;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "InputFilterFrequency", 341.92575073242188, "341.926" }, { "DelayTime", 7.6699948310852051, "7.66999" },
+        { "InputFilterResonance", -6.4770641326904297, "-6.47706" }, { "DryWet", 50.0, "50" },
+        { "InputGain", 0.0, "0" }, { "DelayLinesOffset", 1.0e-5, "1e-05" },
+        { "InputFilterFrequency", 20000.0, "20000" },
+        // Out of the range, or not finite: clamped, or the default.
+        { "InputFilterFrequency", 1234567.0, "20000" }, { "DelayTime", -3.0, "1" },
+        { "DelayTime", std::numeric_limits<double>::quiet_NaN(), "15" },
+        { "DryWet", std::numeric_limits<double>::infinity(), "50" },
     };
 
-    for (const auto& [value, text] : cases)
+    for (const auto& c : cases)
     {
         auto state = defaults.createCopy();
-        setValue (state, "InputFilterFrequency", value);
+        setValue (state, c.id, c.value);
         const auto written = parser.write (state, list, {});
         const auto* dict = written->getFirstChildElement();
-        ASSERT_EQ (dict->getChildElement (2)->getAllSubText(), "InputFilterFrequency");
-        EXPECT_EQ (dict->getChildElement (3)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
-                   juce::String ("<real>") + text + "</real>")
-            << value;
+        juce::String found;
+        for (int i = 0; i + 1 < dict->getNumChildElements(); ++i)
+            if (dict->getChildElement (i)->getAllSubText() == c.id)
+                found = dict->getChildElement (i + 1)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        EXPECT_EQ (found, juce::String ("<real>") + c.text + "</real>") << c.id << " " << c.value;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ui/header/PresetBrowser.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
 #include "support/EditorHarness.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,76 @@ TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
     EXPECT_NE (presetFile ("My Sound").loadFileAsString(), savedText);
     EXPECT_EQ (manager().getPresetFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
     EXPECT_EQ (manager().getCurrentPreset()->name, "MY SOUND");
+}
+
+TEST_F (BrowserFixture, SaveAsRefusesBuiltInNamesAndEveryFailureIsShown)
+{
+    if (! hasWindow)
+        GTEST_SKIP() << "needs a display";
+    openBrowser();
+    auto& dialog = browser().saveAsDialog;
+    auto& confirm = browser().confirmDialog;
+
+    // The pre-filled factory name, the default preset's and others in any case:
+    // refused at once with the reason, no question asked, nothing written.
+    click (browser().saveAsButton);
+    for (const char* name : { "", "default", "DEFAULT", "Deep Chorus", "flangus" })
+    {
+        SCOPED_TRACE (name);
+        if (*name != 0)
+        {
+            clearField (dialog.nameField);
+            type (name);
+        }
+        press (juce::KeyPress::returnKey);
+        EXPECT_FALSE (confirm.isVisible());
+        EXPECT_TRUE (dialog.isVisible());
+        EXPECT_TRUE (dialog.problem.isVisible());
+        EXPECT_TRUE (dialog.problem.getText().contains ("built-in")) << dialog.problem.getText();
+    }
+    EXPECT_EQ (manager().getPresetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_EQ (manager().getCurrentPreset()->type, Factory);
+
+    // A write that fails (the disk is full) says so, and leaves nothing behind.
+    clearField (dialog.nameField);
+    type ("Big");
+    {
+        const FileSizeLimit limit (64);
+        press (juce::KeyPress::returnKey);
+    }
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_TRUE (dialog.problem.getText().contains ("could not be written")) << dialog.problem.getText();
+    EXPECT_EQ (manager().getPresetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    press (juce::KeyPress::escapeKey);
+
+    // SAVE and DELETE on a preset of the user's tell of their failures too.
+    editor->savePresetAs ("Mine", {});
+    ASSERT_EQ (manager().getCurrentPreset()->name, "MINE");
+    const auto savedText = presetFile ("Mine").loadFileAsString();
+    set ("DelayTime", 22.0f);
+    click (browser().saveButton);
+    {
+        const FileSizeLimit limit (64);
+        click (confirm.confirmButton);
+    }
+    ASSERT_TRUE (confirm.isVisible());
+    EXPECT_TRUE (confirm.message.getText().contains ("could not be written")) << confirm.message.getText();
+    EXPECT_FALSE (confirm.cancelButton.isVisible());
+    EXPECT_EQ (presetFile ("Mine").loadFileAsString(), savedText);
+    click (confirm.confirmButton); // OK
+    EXPECT_FALSE (confirm.isVisible());
+    EXPECT_TRUE (manager().modified.load());
+
+    // A folder in the file's place cannot be deleted as a preset.
+    ASSERT_TRUE (presetFile ("Mine").deleteFile());
+    ASSERT_TRUE (presetFile ("Mine").getChildFile ("inside").create().wasOk());
+    click (browser().deleteButton);
+    click (confirm.confirmButton);
+    ASSERT_TRUE (confirm.isVisible());
+    EXPECT_TRUE (confirm.message.getText().contains ("could not be deleted")) << confirm.message.getText();
+    press (juce::KeyPress::escapeKey);
+    EXPECT_FALSE (confirm.isVisible());
+    EXPECT_TRUE (presetFile ("Mine").isDirectory());
 }
 
 TEST_F (BrowserFixture, OverwriteAndDeleteAskFirstThenAct)

@@ -61,7 +61,7 @@ int main (int argc, char** argv)
         auto& presets = processor.getPresetManager();
         std::printf ("preset folder: %s\n", presets.getPresetFolder().getFullPathName().toRawUTF8());
         check (presets.getPresetFolder() == expectedFile.getParentDirectory(), "the preset folder is Documents\\VELMOR\\VELMOR Chorus\\Presets");
-        check (presets.savePreset (name, {}), "savePreset");
+        check (static_cast<bool> (presets.savePreset (name, {})), "savePreset");
         check (expectedFile.existsAsFile(), "the preset file is in the preset folder");
         check (expectedFile.loadFileAsString().contains ("DryWet"), "the preset file holds the parameters");
         // The saved preset is listed and loads again.

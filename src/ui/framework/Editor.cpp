@@ -31,7 +31,9 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     design->setUp (processor.getProductCode());
     auto& header = *design->header;
     header.getBrowser().setSelectedTags (presetManager.selectedTags);
-    header.getBrowser().wouldReplace = [this] (const juce::String& name) { return presetManager.hasUserPreset (name); };
+    // Names of built-in presets are refused outright, without asking first.
+    header.getBrowser().wouldReplace = [this] (const juce::String& name)
+    { return ! presetManager.isReservedPresetName (name) && presetManager.hasUserPreset (name); };
     // The list stays filtered by the search text of the last editor; show it.
     header.getBrowser().searchField.setText (presetManager.searchText, false);
 
@@ -367,28 +369,63 @@ void Editor::loadPreset (Preset* preset)
         getHeader().setCurrentPreset (current);
 }
 
+namespace
+{
+juce::String describeSaveProblem (PresetManager::SaveResult::Problem problem)
+{
+    switch (problem)
+    {
+        case PresetManager::SaveResult::invalidName:
+            return "Not a usable file name: leave out / \\ : * ? \" < > | and leading or trailing dots and spaces.";
+        case PresetManager::SaveResult::reservedName:
+            return "A built-in preset has this name: choose another.";
+        case PresetManager::SaveResult::noFolder:
+        case PresetManager::SaveResult::writeFailed:
+        case PresetManager::SaveResult::none:
+            break;
+    }
+    return "The preset could not be written to the preset folder.";
+}
+} // namespace
+
 void Editor::savePreset (Preset* preset)
 {
     if (preset == nullptr)
         return;
-    // Copies: saving rescans the user presets, which may replace this one.
-    const auto name = preset->name;
+    if (preset->type != UserFile)
+    {
+        // Only the user's own presets are overwritten; this asks for a new name.
+        savePresetAs (preset->name, preset->tags);
+        return;
+    }
+    // A copy: saving rescans the user presets, which replaces this one.
     const auto tags = preset->tags;
-    savePresetAs (name, tags);
+    const auto result = presetManager.savePreset (preset, tags);
+    if (! result)
+    {
+        getHeader().getBrowser().showNotice (describeSaveProblem (result.problem) + " The file on disk is unchanged.");
+        return;
+    }
+    showSavedPreset (result.preset);
 }
 
 void Editor::savePresetAs (const juce::String& name, const juce::StringArray& tags)
 {
-    if (! presetManager.savePreset (name, tags))
+    const auto result = presetManager.savePreset (name, tags);
+    if (! result)
     {
-        getHeader().getBrowser().showSaveProblem (
-            PresetManager::isValidPresetName (name)
-                ? juce::String ("The preset could not be written to the preset folder.")
-                : juce::String ("Not a usable file name: leave out / \\ : * ? \" < > | and leading or trailing dots and spaces."));
+        getHeader().getBrowser().showSaveProblem (describeSaveProblem (result.problem));
         return;
     }
+    showSavedPreset (result.preset);
+}
+
+void Editor::showSavedPreset (Preset* saved)
+{
     getHeader().setPresets (presetManager.filteredPresets());
-    presetManager.selectPresetByName (name, true);
+    // The saved preset itself, not another of the same name: applying the
+    // file just written clears the modified mark.
+    presetManager.loadPreset (saved);
     if (auto* current = presetManager.getCurrentPreset())
         getHeader().setCurrentPreset (current);
 }
@@ -396,7 +433,10 @@ void Editor::savePresetAs (const juce::String& name, const juce::StringArray& ta
 void Editor::deletePreset (Preset* preset)
 {
     if (! presetManager.deletePreset (preset))
+    {
+        getHeader().getBrowser().showNotice ("The preset file could not be deleted: the folder may be read-only.");
         return;
+    }
     getHeader().setPresets (presetManager.filteredPresets());
     // Nothing is loaded any more: no row to select, nothing to overwrite or delete.
     getHeader().getBrowser().setCurrentPreset (nullptr);
@@ -418,7 +458,8 @@ void Editor::setSearchText (const juce::String& text)
 void Editor::favouritesChanged()
 {
     refreshPresetList();
-    presetManager.saveFavourites();
+    if (! presetManager.saveFavourites())
+        getHeader().getBrowser().showNotice ("The favourites could not be saved to the settings file.");
 }
 
 void Editor::randomise()

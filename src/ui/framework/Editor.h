@@ -85,6 +85,8 @@ protected:
     std::map<int, std::unique_ptr<UIContainer>> containers;
 
 private:
+    // Lists and applies a preset just saved, and shows it as current.
+    void showSavedPreset (Preset* saved);
     void timerCallback() override { tick(); }
     void setInitialSize();
     Section* firstSectionShowing (int index) const;

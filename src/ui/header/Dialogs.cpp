@@ -73,19 +73,32 @@ ConfirmDialog::~ConfirmDialog()
 
 void ConfirmDialog::setMode (int newMode)
 {
-    mode = newMode;
-    const auto& text = confirmTexts[mode == overwriteMode ? 1 : 0];
+    mode = newMode == overwriteMode ? overwriteMode : deleteMode;
+    const auto& text = confirmTexts[mode];
     confirmButton.setButtonText (text.button);
     confirmButton.setColour (juce::TextButton::textColourOnId, text.outline);
     message.setText (text.message, juce::dontSendNotification);
+    cancelButton.setVisible (true);
+    resized();
+}
+
+void ConfirmDialog::setNotice (const juce::String& text)
+{
+    mode = noticeMode;
+    confirmButton.setButtonText ("OK");
+    confirmButton.setColour (juce::TextButton::textColourOnId, OverlayColours::accent);
+    message.setText (text, juce::dontSendNotification);
+    cancelButton.setVisible (false);
+    resized();
 }
 
 void ConfirmDialog::confirm()
 {
-    if (delegate == nullptr)
-        return;
-    delegate->confirmed (mode);
+    // Hidden first: acting on the answer may show this dialog again with a notice.
+    const int answered = mode;
     setVisible (false);
+    if (delegate != nullptr && answered != noticeMode)
+        delegate->confirmed (answered);
 }
 
 bool ConfirmDialog::keyPressed (const juce::KeyPress& key)
@@ -109,7 +122,10 @@ void ConfirmDialog::resized()
     const int buttonY = static_cast<int> (e + panelBounds.getY() + f);
     const int buttonWidth = static_cast<int> (0.5f * panelBounds.getWidth() - g);
     const int buttonHeight = static_cast<int> (e - f);
-    confirmButton.setBounds (static_cast<int> (panelBounds.getX()), buttonY, buttonWidth, buttonHeight);
+    // A notice's one button stands in the middle.
+    const float confirmX = mode == noticeMode ? panelBounds.getCentreX() - 0.5f * static_cast<float> (buttonWidth)
+                                              : panelBounds.getX();
+    confirmButton.setBounds (static_cast<int> (confirmX), buttonY, buttonWidth, buttonHeight);
     cancelButton.setBounds (static_cast<int> (0.5f * panelBounds.getWidth() + panelBounds.getX() + g), buttonY,
                             buttonWidth, buttonHeight);
 }

@@ -31,20 +31,24 @@ public:
     virtual void confirmed (int mode) = 0;
 };
 
-// Asks before a preset is deleted (mode 0) or overwritten (mode 1).
+// Asks before a preset is deleted (mode 0) or overwritten (mode 1), or tells
+// why something failed (mode 2: the message and one OK button).
 class ConfirmDialog : public Dialog
 {
 public:
     enum Mode
     {
         deleteMode = 0,
-        overwriteMode = 1
+        overwriteMode = 1,
+        noticeMode = 2
     };
 
     explicit ConfirmDialog (ConfirmDialogDelegate* delegate);
     ~ConfirmDialog() override;
 
     void setMode (int newMode);
+    // Switches to the notice mode with this message.
+    void setNotice (const juce::String& text);
     int getMode() const { return mode; }
 
     void resized() override;

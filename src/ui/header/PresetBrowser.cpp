@@ -159,6 +159,12 @@ void PresetBrowser::showSaveProblem (const juce::String& text)
     saveAsDialog.setVisible (true);
 }
 
+void PresetBrowser::showNotice (const juce::String& text)
+{
+    confirmDialog.setNotice (text);
+    confirmDialog.setVisible (true);
+}
+
 void PresetBrowser::rowSelected (BrowserListBoxModel* model, PresetObject* entry, int)
 {
     if (selectingQuietly || delegate == nullptr)

@@ -41,6 +41,8 @@ public:
     void setSelectedTags (const juce::StringArray& tags);
     // Opens the save-as dialog again with the reason the last save failed.
     void showSaveProblem (const juce::String& text);
+    // Tells why an operation on the presets failed, in a dialog with one OK button.
+    void showNotice (const juce::String& text);
 
     int getNumPresetRows() const { return static_cast<int> (presetModel->getEntries().size()); }
     int getSelectedPresetRow() const { return presetList.getLastRowSelected(); }
