@@ -94,10 +94,13 @@ void ConfirmDialog::setNotice (const juce::String& text)
 
 void ConfirmDialog::confirm()
 {
-    // Hidden first: acting on the answer may show this dialog again with a notice.
+    // A question nobody acts on stays open; a notice only needs reading.
     const int answered = mode;
+    if (delegate == nullptr && answered != noticeMode)
+        return;
+    // Hidden first: acting on the answer may show this dialog again with a notice.
     setVisible (false);
-    if (delegate != nullptr && answered != noticeMode)
+    if (answered != noticeMode)
         delegate->confirmed (answered);
 }
 
