@@ -34,10 +34,9 @@ PluginProcessor::PluginProcessor (DSPKernel* dspKernel, juce::String product, Pr
       constructionTimeMs (juce::Time::getMillisecondCounterHiRes())
 {
     for (auto* p : kernel->getParameterList()->getParameters())
-    {
-        parameters.addParameterListener (juce::String (p->id), this);
         kernel->setParameterValue (p->index, p->defaultValue, kernel->rampSamples.load());
-    }
+    slotListeners = std::make_unique<ParameterSlotListeners> (
+        parameters, *kernel->getParameterList(), [this] (int slot, float value) { parameterChanged (slot, value); });
 
     presetManager->setUp (this, kernel.get(), parameters.copyState());
     settingsFile = openSettingsFile (getName());
@@ -49,8 +48,7 @@ PluginProcessor::PluginProcessor (DSPKernel* dspKernel, juce::String product, Pr
 
 PluginProcessor::~PluginProcessor()
 {
-    for (auto* p : kernel->getParameterList()->getParameters())
-        parameters.removeParameterListener (juce::String (p->id), this);
+    slotListeners.reset();
 
     presetManager->saveFavourites();
     kernel.reset();
@@ -73,6 +71,10 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void PluginProcessor::prepareToPlay (double sampleRate, int)
 {
+    // A rate no host really runs at (NaN, zero, negative) keeps the last one.
+    if (! (sampleRate >= 1000.0 && sampleRate <= 1.0e6))
+        sampleRate = kernel->sampleRate;
+
     const int channels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
 
     vec::initialise();
@@ -164,15 +166,18 @@ void PluginProcessor::processMidiMessages (MidiRange messages)
     }
 }
 
-void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+void PluginProcessor::parameterChanged (int slot, float newValue)
 {
-    const char* id = parameterID.toRawUTF8();
-    for (auto* p : kernel->getParameterList()->getParameters())
-        if (p->id == id)
-            kernel->setParameterValue (p->index, newValue, kernel->rampSamples.load());
+    kernel->setParameterValue (slot, newValue, kernel->rampSamples.load());
 
     presetManager->modified.store (true);
     presetManager->presetStatusChanged.store (true);
+}
+
+const juce::String PluginProcessor::getProgramName (int)
+{
+    const auto name = presetManager->lastLoadedPresetName();
+    return name.isNotEmpty() ? name : juce::String ("Default");
 }
 
 void PluginProcessor::randomizeParameters()
@@ -197,9 +202,8 @@ void PluginProcessor::applyState (juce::ValueTree state)
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto name = presetManager->lastLoadedPresetName();
     auto state = parameters.copyState();
-    state.setProperty (presetNameProperty, name.isNotEmpty() ? name : juce::String ("Default"), nullptr);
+    state.setProperty (presetNameProperty, getProgramName (0), nullptr);
     state.setProperty (presetModifiedProperty, presetManager->modified.load(), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
