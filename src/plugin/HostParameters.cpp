@@ -4,34 +4,29 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace
 {
 constexpr int hostVersionHint = 1;
 
-// A host parameter whose value is always one the plug-in can hold: NaN and
-// infinity from any entry (host, state, preset, editor) are ignored, and every
-// value is kept as the legal value it stands for, so that what a host reads
-// back is what the plug-in uses (exactly 0 or 1 for a two-state parameter,
-// whole steps for a whole-number one). Otherwise it behaves as JUCE's float,
-// int and bool parameters do.
-class HostParameter final : public juce::RangedAudioParameter
+// A whole-number or two-state host parameter whose value is always one the
+// plug-in can hold: a normalised NaN from any entry (host, state, preset,
+// editor) is ignored, ±infinity is the range's end as for JUCE's float
+// parameters, and every value is kept as the legal value it stands for, so
+// that what a host reads back is what the plug-in uses (exactly 0 or 1 for a
+// switch). Otherwise it behaves as JUCE's int and bool parameters do.
+class SteppedParameter final : public juce::RangedAudioParameter
 {
 public:
-    enum class Kind
-    {
-        continuous,
-        whole,
-        twoState
-    };
     using ToText = std::function<juce::String (float plain, int maximumLength)>;
     using FromText = std::function<float (const juce::String& text)>;
 
-    HostParameter (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> legalRange,
-                   float defaultPlain, Kind parameterKind, ToText toTextFunction, FromText fromTextFunction)
+    SteppedParameter (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> legalRange,
+                      float defaultPlain, bool twoState, ToText toTextFunction, FromText fromTextFunction)
         : RangedAudioParameter (id, name),
           range (std::move (legalRange)),
-          kind (parameterKind),
+          isSwitch (twoState),
           toText (std::move (toTextFunction)),
           fromText (std::move (fromTextFunction))
     {
@@ -45,27 +40,17 @@ public:
 
     void setValue (float newValue) override
     {
-        if (std::isfinite (newValue))
+        if (! std::isnan (newValue))
             normalised.store (legal (newValue), std::memory_order_relaxed);
     }
 
-    int getNumSteps() const override
-    {
-        switch (kind)
-        {
-            case Kind::twoState: return 2;
-            case Kind::whole: return static_cast<int> (range.getRange().getLength()) + 1;
-            case Kind::continuous: break;
-        }
-        return juce::AudioProcessor::getDefaultNumParameterSteps();
-    }
-
-    bool isDiscrete() const override { return kind == Kind::twoState; }
-    bool isBoolean() const override { return kind == Kind::twoState; }
+    int getNumSteps() const override { return isSwitch ? 2 : static_cast<int> (range.getRange().getLength()) + 1; }
+    bool isDiscrete() const override { return isSwitch; }
+    bool isBoolean() const override { return isSwitch; }
 
     juce::String getText (float value, int maximumLength) const override
     {
-        return toText (convertFrom0to1 (value), maximumLength);
+        return toText (convertFrom0to1 (legal (value)), maximumLength);
     }
 
     // Text that is not a value leaves the parameter where it is.
@@ -78,11 +63,11 @@ public:
 private:
     float legal (float value) const
     {
-        return convertTo0to1 (convertFrom0to1 (juce::jlimit (0.0f, 1.0f, value)));
+        return std::isnan (value) ? getValue() : convertTo0to1 (convertFrom0to1 (juce::jlimit (0.0f, 1.0f, value)));
     }
 
     const juce::NormalisableRange<float> range;
-    const Kind kind;
+    const bool isSwitch;
     const ToText toText;
     const FromText fromText;
     float defaultNormalised = 0.0f;
@@ -118,26 +103,42 @@ float toThousandths (float normalised)
     return std::round (normalised * 1000.0f) / 1000.0f;
 }
 
-juce::NormalisableRange<float> hostRange (const Parameter& p)
+// The float parameter a range's conversions belong to, set once it exists.
+struct RangeOwner
 {
-    if (! p.hasCustomMapping())
-        return { p.minimum, p.maximum };
+    const juce::AudioParameterFloat* parameter = nullptr;
+};
 
-    const auto toPlain = p.toPlain;
-    const auto toNormalised = p.toNormalised;
+// JUCE's float parameter keeps whatever its range makes of a value; this range
+// makes NaN into the parameter's current value, so that NaN leaves the
+// parameter where it is (a normalised ±infinity is clamped to the range's end
+// before it gets here; a plain one, as a state may hold, is NaN's equal).
+juce::NormalisableRange<float> hostRange (const Parameter& p, const std::shared_ptr<RangeOwner>& owner)
+{
+    const auto toPlain = p.hasCustomMapping() ? p.toPlain : nullptr;
+    const auto toNormalised = p.hasCustomMapping() ? p.toNormalised : nullptr;
     return { p.minimum, p.maximum,
-             [toPlain] (float start, float end, float normalised)
+             [toPlain, owner] (float start, float end, float normalised)
              {
+                 if (! std::isfinite (normalised))
+                     return owner->parameter != nullptr ? owner->parameter->get() : start;
+                 if (toPlain == nullptr)
+                     return start + (end - start) * normalised;
                  float v = toThousandths (normalised);
                  toPlain (start, end, &v, 1);
                  return v;
              },
-             [toNormalised] (float start, float end, float plain)
+             [toNormalised, owner] (float start, float end, float plain)
              {
+                 if (! std::isfinite (plain))
+                     return owner->parameter != nullptr ? owner->parameter->convertTo0to1 (owner->parameter->get()) : 0.0f;
+                 if (toNormalised == nullptr)
+                     return (plain - start) / (end - start);
                  float v = plain;
                  toNormalised (start, end, &v, 1);
                  return toThousandths (v);
-             } };
+             },
+             [] (float start, float end, float plain) { return juce::jlimit (start, end, plain); } };
 }
 } // namespace
 
@@ -251,13 +252,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout createHostParameterLayout (c
     {
         const juce::ParameterID id { juce::String (p->id), hostVersionHint };
         const juce::String name (p->id);
-        const auto fromText = [p] (const juce::String& text) { return plainValueFromText (*p, text); };
 
         switch (p->displayType)
         {
             case Integer:
-                layout.add (std::make_unique<HostParameter> (
-                    id, name, wholeRange (*p), p->defaultValue, HostParameter::Kind::whole,
+                layout.add (std::make_unique<SteppedParameter> (
+                    id, name, wholeRange (*p), p->defaultValue, false,
                     [p] (float plain, int maximumLength)
                     {
                         const int value = juce::roundToInt (plain);
@@ -268,18 +268,25 @@ juce::AudioProcessorValueTreeState::ParameterLayout createHostParameterLayout (c
                     [p] (const juce::String& text) { return std::round (plainValueFromText (*p, text)); }));
                 break;
             case OnOff:
-                layout.add (std::make_unique<HostParameter> (
+                layout.add (std::make_unique<SteppedParameter> (
                     id, name, juce::NormalisableRange<float> { 0.0f, 1.0f, 1.0f }, p->defaultValue != 0.0f ? 1.0f : 0.0f,
-                    HostParameter::Kind::twoState,
-                    [] (float plain, int) { return plain >= 0.5f ? juce::String ("On") : juce::String ("Off"); },
+                    true, [] (float plain, int) { return plain >= 0.5f ? juce::String ("On") : juce::String ("Off"); },
                     switchFromText));
                 break;
             default:
-                layout.add (std::make_unique<HostParameter> (
-                    id, name, hostRange (*p), p->defaultValue, HostParameter::Kind::continuous,
-                    [p] (float plain, int maximumLength) { return juce::String (p->getText (plain, maximumLength)); },
-                    fromText));
+            {
+                auto attributes = juce::AudioParameterFloatAttributes()
+                                      .withStringFromValueFunction ([p] (float value, int maximumLength)
+                                                                    { return juce::String (p->getText (value, maximumLength)); })
+                                      .withValueFromStringFunction ([p] (const juce::String& text)
+                                                                    { return plainValueFromText (*p, text); });
+                auto owner = std::make_shared<RangeOwner>();
+                auto parameter = std::make_unique<juce::AudioParameterFloat> (id, name, hostRange (*p, owner),
+                                                                              p->defaultValue, attributes);
+                owner->parameter = parameter.get();
+                layout.add (std::move (parameter));
                 break;
+            }
         }
     }
     return layout;

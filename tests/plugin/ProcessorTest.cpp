@@ -254,11 +254,11 @@ TEST (Processor, RandomisingSparesInputGainAndSwitchesEqualDepthsOff)
     }
 }
 
-TEST (Processor, HostValuesStayLegalAndNonFiniteValuesAreIgnored)
+TEST (Processor, HostValuesStayLegalAndNaNIsIgnored)
 {
     // Whatever normalised value arrives, the parameter keeps the legal value
-    // it stands for, and NaN or infinity leaves both the parameter and the
-    // kernel's target where they were.
+    // it stands for; NaN leaves the parameter, its state value and the
+    // kernel's target where they were, ±infinity is the range's end.
     ChorusProcessor processor;
     auto& state = processor.getParameters();
     auto& list = *processor.getKernel().getParameterList();
@@ -282,19 +282,24 @@ TEST (Processor, HostValuesStayLegalAndNonFiniteValuesAreIgnored)
         const auto* p = list.findById (c.id);
         const float plain = host->convertFrom0to1 (host->getValue());
         EXPECT_EQ (state.getRawParameterValue (c.id)->load(), plain);
+        const auto* ramp = p->valueState.getRamp();
+        auto kernelValue = [p, ramp] { return ramp != nullptr ? ramp->target() : p->valueState.currentValue.load(); };
+        const float kernelBefore = kernelValue();
 
-        for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity() })
+        host->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        EXPECT_NEAR (host->getValue(), c.kept, 1e-6f);
+        EXPECT_EQ (state.getRawParameterValue (c.id)->load(), plain);
+        EXPECT_EQ (kernelValue(), kernelBefore);
+
+        for (float end : { 1.0f, 0.0f })
         {
-            host->setValueNotifyingHost (bad);
-            EXPECT_NEAR (host->getValue(), c.kept, 1e-6f);
-            EXPECT_EQ (state.getRawParameterValue (c.id)->load(), plain);
-            const auto* ramp = p->valueState.getRamp();
-            const float kernelValue = ramp != nullptr ? ramp->target() : p->valueState.currentValue.load();
-            EXPECT_TRUE (std::isfinite (kernelValue));
+            const float infinity = std::numeric_limits<float>::infinity();
+            host->setValueNotifyingHost (end == 1.0f ? infinity : -infinity);
+            EXPECT_EQ (host->getValue(), end);
+            EXPECT_TRUE (std::isfinite (kernelValue()));
         }
     }
-    // Text that is no value leaves the value alone.
+    // Text that is no value leaves the value alone; a rate takes its period.
     auto* delay = state.getParameter ("DelayTime");
     EXPECT_EQ (delay->getValueForText ("fast"), delay->getValue());
     auto* rate = state.getParameter ("ModulationRate");
