@@ -50,6 +50,23 @@ juce::Array<juce::AudioProcessorParameter*> chorusParameters (juce::AudioPluginI
     return result;
 }
 
+// The plug-in's own state inside the host's state, as text (JUCE's host wraps
+// the plug-in's blob, base64-encoded, in XML that it stores as binary XML too).
+juce::String pluginStateText (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    juce::String text;
+    if (const auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), int (state.getSize())))
+        for (auto* element : outer->getChildIterator())
+        {
+            juce::MemoryBlock decoded;
+            if (decoded.fromBase64Encoding (element->getAllSubText().trim()))
+                if (const auto ours = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), int (decoded.getSize())))
+                    text << ours->toString();
+        }
+    return text;
+}
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -328,20 +345,8 @@ TEST (Vst3Host, StateRoundTripsThroughTheHost)
         EXPECT_EQ (other->getCurrentValueAsText(), p->getCurrentValueAsText()) << p->getName (100);
     }
 
-    // The preset name and its modified mark travel inside the same state
-    // (JUCE's host wraps the plug-in's own blob, base64-encoded, in XML that
-    // it stores as binary XML too).
-    juce::MemoryBlock again;
-    second.plugin->getStateInformation (again);
-    juce::String text;
-    if (const auto outer = juce::AudioProcessor::getXmlFromBinary (again.getData(), int (again.getSize())))
-        for (auto* element : outer->getChildIterator())
-        {
-            juce::MemoryBlock decoded;
-            if (decoded.fromBase64Encoding (element->getAllSubText().trim()))
-                if (const auto ours = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), int (decoded.getSize())))
-                    text << ours->toString();
-        }
+    // The preset name and its modified mark travel inside the same state.
+    const auto text = pluginStateText (*second.plugin);
     EXPECT_TRUE (text.contains ("PresetName=\"RAINBOW\"")) << text;
     EXPECT_TRUE (text.contains ("HasPresetBeenModified=\"1\"")) << text;
 }
@@ -416,22 +421,6 @@ juce::AudioBuffer<float> noise (int length, float level = 0.5f, int seed = 1)
     return buffer;
 }
 
-// The plug-in's own state inside the host's wrapper, as text.
-juce::String pluginStateText (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock state;
-    plugin.getStateInformation (state);
-    juce::String text;
-    if (const auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), int (state.getSize())))
-        for (auto* element : outer->getChildIterator())
-        {
-            juce::MemoryBlock decoded;
-            if (decoded.fromBase64Encoding (element->getAllSubText().trim()))
-                if (const auto ours = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), int (decoded.getSize())))
-                    text << ours->toString();
-        }
-    return text;
-}
 } // namespace
 
 TEST (Vst3Host, ANonFiniteInputSampleNeitherSilencesNorPoisonsTheEffect)
