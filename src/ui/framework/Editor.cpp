@@ -49,7 +49,6 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
         auto* entry = list.entryAt (index);
         if (entry == nullptr)
             continue;
-
         auto& description = design->layout[index];
         if (description.kind < 0)
             continue;
