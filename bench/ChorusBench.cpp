@@ -4,6 +4,7 @@
 // signal path. A closing table prints the ratios.
 #include "chorus/ChorusDSPKernel.h"
 #include "chorus/ChorusProcessor.h"
+#include "dsp/vector/VectorOps.h"
 #include "support/ScalarChorus.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -172,10 +173,35 @@ void ScalarReference (benchmark::State& state)
     reportRates (state, 4 * channels);
 }
 
+// The guard against NaN and infinity: the kernel copies its input with the
+// check (argument 1) where a plain copy (0) would do, and checks the wet sum
+// of each channel in place once more; in 128-sample blocks, per stereo frame.
+void InputCheck (benchmark::State& state)
+{
+    const bool checked = state.range (0) != 0;
+    constexpr size_t block = 128;
+    const auto input = noise (framesPerIteration);
+    std::vector<float> work (block);
+    bool replaced = false;
+    for (auto _ : state)
+        for (const auto& channel : input)
+            for (size_t start = 0; start < channel.size(); start += block)
+            {
+                if (checked)
+                    replaced = vec::copyFinite (channel.data() + start, work.data(), block) || replaced;
+                else
+                    vec::copy (channel.data() + start, work.data(), block);
+                benchmark::DoNotOptimize (work.data());
+            }
+    benchmark::DoNotOptimize (replaced);
+    reportRates (state, channels);
+}
+
 BENCHMARK (Kernel)->ArgsProduct ({ { 1, 2, 3, 4 }, { 32, 128, 512, 4096 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (FeedbackTail)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (JuceChorus)->Arg (128)->Unit (benchmark::kMillisecond);
 BENCHMARK (ScalarReference)->Unit (benchmark::kMillisecond);
+BENCHMARK (InputCheck)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 // Prints the usual table, then the ratios the targets are stated in.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -186,7 +212,10 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration)
+            {
                 nsPerVoiceFrame[run.benchmark_name()] = run.counters.at ("ns/voice-frame");
+                nsPerFrame[run.benchmark_name()] = run.counters.at ("ns/frame");
+            }
     }
 
     void Finalize() override
@@ -206,10 +235,16 @@ public:
             std::printf ("  feedback tail, kernel alone / through processor: %.2fx\n", tailBare / tailProcessor);
         std::printf ("  realtime factor of the kernel:                   %.0fx  (target >= 500)\n",
                      1e9 / (ours * 8 * sampleRate));
+        const double copy = nsPerFrame.count ("InputCheck/0") ? double (nsPerFrame["InputCheck/0"]) : 0.0;
+        const double check = nsPerFrame.count ("InputCheck/1") ? double (nsPerFrame["InputCheck/1"]) : 0.0;
+        if (copy > 0.0 && check > 0.0)
+            std::printf ("  non-finite checks (input and wet) / kernel:      %.2f %%  (checked copy %.2fx a plain one)\n",
+                         100.0 * (check - copy + check) / (ours * 8), check / copy);
     }
 
 private:
     std::map<std::string, double> nsPerVoiceFrame;
+    std::map<std::string, double> nsPerFrame;
 };
 } // namespace
 

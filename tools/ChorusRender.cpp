@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
@@ -24,13 +26,16 @@ options:
   --preset NAME    start from this factory or user preset (any case; see
                    --list-presets); --set then changes single parameters
   --set Id=value   set a parameter before rendering (repeatable); values are
-                   plain values in the parameter's unit, e.g. DelayTime=20,
-                   ModulationRate=0.5, InputFilterType=1; out-of-range values
-                   are clamped with a warning
+                   plain values in the parameter's unit, optionally with the
+                   unit, e.g. DelayTime=20, DelayTime=0.02s, ModulationRate=0.5,
+                   ModulationRate=2s (a period), InputFilterType=1; out-of-range
+                   values are clamped with a warning
   --block N        host block size in samples (default 512, 1 to 65536)
   --bits B         output sample format: 16, 24 or 32f (default 24; 32-bit
                    float needs WAV)
-  --tail SECONDS   render this much extra time after the input ends (default 0)
+  --tail SECONDS   render this much extra time after the input ends (default 0);
+                   "auto" renders the tail the plug-in reports to hosts for
+                   the chosen settings
   --make-demo OUT  write a 4-second stereo test signal to OUT and exit
   --list-presets   list the presets --preset accepts and exit
   --help           show this text
@@ -58,7 +63,20 @@ struct Options
     int blockSize = 512;
     juce::String bits = "24";
     double tailSeconds = 0.0;
+    bool automaticTail = false;
 };
+
+// A decimal number that is the whole text ("1.5", "-2", "3e2"); nothing else.
+bool parseNumber (const juce::String& text, double& result)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-.0123456789eE"))
+        return false;
+    const auto characters = trimmed.toStdString();
+    char* end = nullptr;
+    result = std::strtod (characters.c_str(), &end);
+    return end == characters.c_str() + characters.size() && std::isfinite (result);
+}
 
 Options parseArguments (const juce::StringArray& args)
 {
@@ -103,9 +121,11 @@ Options parseArguments (const juce::StringArray& args)
         }
         else if (arg == "--tail")
         {
-            options.tailSeconds = value().getDoubleValue();
-            if (options.tailSeconds < 0.0 || options.tailSeconds > 600.0)
-                fail ("--tail takes seconds from 0 to 600", 2);
+            const auto text = value();
+            options.automaticTail = text == "auto";
+            if (! options.automaticTail
+                && (! parseNumber (text, options.tailSeconds) || options.tailSeconds < 0.0 || options.tailSeconds > 600.0))
+                fail ("--tail takes seconds from 0 to 600 or auto, not '" + text + "'", 2);
         }
         else if (arg.startsWith ("--"))
         {
@@ -120,6 +140,11 @@ Options parseArguments (const juce::StringArray& args)
         fail ("expected an input and an output file (see --help)", 2);
     options.input = cwd.getChildFile (files[0]);
     options.output = cwd.getChildFile (files[1]);
+    std::error_code ignored;
+    if (options.input == options.output
+        || std::filesystem::equivalent (options.input.getFullPathName().toStdString(),
+                                        options.output.getFullPathName().toStdString(), ignored))
+        fail ("the output would replace the input " + options.input.getFullPathName() + "; choose another output file", 2);
     return options;
 }
 
@@ -215,11 +240,9 @@ void applySettings (ChorusProcessor& processor, const Options& options)
         }
 
         const auto text = options.settings[id];
-        const auto number = text.trim().trimCharactersAtEnd ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ%");
-        if (number.isEmpty() || ! number.containsOnly ("+-.0123456789eE"))
-            fail ("'" + text + "' is not a number for " + id, 2);
-
         float value = plainValueFromText (*parameter, text);
+        if (! std::isfinite (value))
+            fail ("--set " + id + "=" + text + ": '" + text + "' is not a number in the units of " + id, 2);
         if (value < parameter->minimum || value > parameter->maximum)
         {
             const float clamped = juce::jlimit (parameter->minimum, parameter->maximum, value);
@@ -262,7 +285,8 @@ void render (const Options& options)
     processor.prepareToPlay (sampleRate, options.blockSize);
 
     const auto inputLength = reader->lengthInSamples;
-    const auto total = inputLength + static_cast<juce::int64> (std::llround (options.tailSeconds * sampleRate));
+    const double tailSeconds = options.automaticTail ? processor.getTailLengthSeconds() : options.tailSeconds;
+    const auto total = inputLength + static_cast<juce::int64> (std::llround (tailSeconds * sampleRate));
 
     writeAudio (options.output, options.bits, sampleRate, channels,
                 [&] (juce::AudioFormatWriter& writer)

@@ -12,7 +12,8 @@ namespace
 {
 constexpr size_t capacity = DSPKernel::maximumBlockSize;
 
-// Sum of N lines scaled by 1 / N^0.75 keeps the level roughly constant.
+// Between the gain for uncorrelated lines (1 / √N) and for lines in phase
+// (1 / N): noise loses a little level with more lines, bass gains a little.
 float lineSumGain (int lines)
 {
     return 1.0f / std::pow (static_cast<float> (lines), 0.75f);
@@ -38,11 +39,20 @@ ChorusDSPKernel::ChorusDSPKernel()
     vec::initialise();
     std::srand (static_cast<unsigned> (std::time (nullptr)));
 
-    for (auto& buffer : workBuffers)
-        buffer.assign (capacity, 0.0f);
+    for (auto* group : { &workBuffers, &cleanedInputs })
+        for (auto& buffer : *group)
+            buffer.assign (capacity, 0.0f);
 
     pushDefaultValues();
     applyFilterType();
+
+    // A host may process before it prepares: until then the kernel runs at
+    // 44.1 kHz in stereo, with every buffer already allocated.
+    channelCount = maximumChannels;
+    sampleRate = 44100.0;
+    nyquist = 22050.0f;
+    inverseNyquist = 1.0f / nyquist;
+    prepare();
 }
 
 ChorusDSPKernel::~ChorusDSPKernel() = default;
@@ -93,6 +103,35 @@ void ChorusDSPKernel::prepare()
     inputFilter.reset();
     inputFilter.updateInterval = capacity;
     dryWet.curveEnabled = false;
+}
+
+double ChorusDSPKernel::tailSeconds() const
+{
+    const auto latest = [this] (int slot) -> double
+    {
+        const auto* p = getParameterList()->parameterAt (slot);
+        if (p == nullptr)
+            return 0.0;
+        const auto* ramp = p->valueState.getRamp();
+        return ramp != nullptr ? ramp->target() : p->valueState.currentValue.load();
+    };
+
+    // The longest delay a line reaches: the centre delay swung out by the
+    // deeper modulation (delay × (1 + 0.002 × depth)), plus the line's latency
+    // (65 samples) and the interpolator's reach.
+    const double depth = std::max (latest (ChorusSlot::modulationDepthLeft), latest (ChorusSlot::modulationDepthRight));
+    const double longest = latest (ChorusSlot::delayTime) * (1.0 + 0.002 * depth) * 0.001 + 68.0 / sampleRate;
+
+    // A full-scale input, raised by the input gain, builds up in a ring to at
+    // most 1 / (1 - feedback) of itself, and the lines add up by at most √2
+    // (four lines at 1 / 4^0.75); each round trip then scales the ring by the
+    // feedback.
+    const double feedback = std::clamp (latest (ChorusSlot::feedback), 0.0, 0.98);
+    const double gain = std::max (1.0, std::pow (10.0, latest (ChorusSlot::inputGain) / 20.0));
+    const double level = gain * std::sqrt (2.0) / (1.0 - feedback);
+    const double silence = std::pow (10.0, -90.0 / 20.0);
+    const double roundTrips = feedback > 0.0 ? std::max (0.0, std::ceil (std::log (silence / level) / std::log (feedback))) : 0.0;
+    return std::min ((roundTrips + 1.0) * longest, maximumTailSeconds);
 }
 
 // The filter type changes between blocks on the audio thread, so the filter
@@ -189,9 +228,10 @@ void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
     }
 }
 
-void ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines)
+bool ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines)
 {
     const float* mix = bufferList.getBuffer (ChorusSlot::dryWet);
+    bool nonFinite = false;
     for (int ch = 0; ch < channels; ++ch)
     {
         for (int j = 0; j < lines; ++j)
@@ -201,13 +241,23 @@ void ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines
         for (int j = 1; j < lines; ++j)
             vec::add (sum, lineBuffer (ch, j), sum, n);
         vec::multiplyConstant (sum, lineSumGain (lines), sum, n);
+        nonFinite = vec::copyFinite (sum, sum, n) || nonFinite;
 
         // Input and output may be the same memory: the mix reads each dry
         // sample before it writes the output sample at the same position.
-        const float* dry = inputChannels[0][size_t (ch)] + start;
         float* out = outputChannels[0][size_t (ch)] + start;
-        dryWet.process (dry, sum, out, n, mix);
+        dryWet.process (dryInputs[size_t (ch)], sum, out, n, mix);
     }
+    return nonFinite;
+}
+
+// Filter memory and delay rings; one poisoned value would otherwise circulate
+// in the feedback for good.
+void ChorusDSPKernel::clearSignalState()
+{
+    inputFilter.clearMemory();
+    for (auto& line : delayLines)
+        line.reset();
 }
 
 void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t busIndex)
@@ -244,13 +294,21 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
 
     for (int ch = 0; ch < channels; ++ch)
     {
+        // NaN and infinity from the host enter as silence, on the dry path too.
         float* work = workBuffers[size_t (ch)].data();
-        vec::copy (inputChannels[0][size_t (ch)] + startSample, work, n);
+        const float* input = inputChannels[0][size_t (ch)] + startSample;
+        dryInputs[size_t (ch)] = input;
+        if (vec::copyFinite (input, work, n))
+        {
+            vec::copy (work, cleanedInputs[size_t (ch)].data(), n);
+            dryInputs[size_t (ch)] = cleanedInputs[size_t (ch)].data();
+        }
         inputGain.process (work, n, gain);
         inputFilter.process (work, n, size_t (ch), filter);
     }
 
     computeModulation (n, channels, lines, equal);
     runDelayLines (n, channels, lines);
-    mixOutput (n, startSample, channels, lines);
+    if (mixOutput (n, startSample, channels, lines))
+        clearSignalState();
 }

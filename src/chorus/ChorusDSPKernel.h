@@ -33,6 +33,12 @@ public:
     void process (size_t numSamples, size_t startSample, size_t busIndex) override;
     void applyUnsmoothedParameter (int index, float value) override;
     void willChangeAllParameters() override {}
+    // Enough round trips of the longest modulated delay for whatever a
+    // full-scale input left in the lines to fall below -90 dB, at most
+    // maximumTailSeconds.
+    double tailSeconds() const override;
+
+    static constexpr double maximumTailSeconds = 60.0;
 
     int getActiveLines() const { return activeLines.load (std::memory_order_relaxed); }
     bool getEqualDepths() const { return equalDepths.load (std::memory_order_relaxed); }
@@ -45,7 +51,9 @@ private:
     void convertFilterFrequency (size_t n);
     void computeModulation (size_t n, int channels, int lines, bool equal);
     void runDelayLines (size_t n, int channels, int lines);
-    void mixOutput (size_t n, size_t start, int channels, int lines);
+    // Returns whether a wet signal had turned non-finite.
+    bool mixOutput (size_t n, size_t start, int channels, int lines);
+    void clearSignalState();
 
     float* lineBuffer (int ch, int line) { return lineBuffers[size_t (ch + 2 * line)].data(); }
     float* modulationBuffer (int ch, int line) { return modulationBuffers[size_t (ch + 2 * line)].data(); }
@@ -66,6 +74,10 @@ private:
     VelmorDSP::DryWet dryWet;
 
     std::array<Buffer, maximumChannels> workBuffers;
+    // The dry input of this block: the host's channel, or a cleaned copy when
+    // it held NaN or infinity.
+    std::array<Buffer, maximumChannels> cleanedInputs;
+    std::array<const float*, maximumChannels> dryInputs {};
     std::array<Buffer, maximumChannels * maximumLines> lineBuffers;
     std::array<Buffer, maximumChannels * maximumLines> modulationBuffers;
     Buffer frequencyBuffer;

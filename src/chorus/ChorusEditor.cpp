@@ -77,14 +77,14 @@ void ChorusEditor::feedCurvesView()
     }
 }
 
-void ChorusEditor::parameterChanged (const juce::String& id, float value)
+void ChorusEditor::parameterChanged (int slot, float value)
 {
-    Editor::parameterChanged (id, value);
+    Editor::parameterChanged (slot, value);
     using namespace ChorusSlot;
 
     // Only atomic fields of the views are written here: this may run off the
     // message thread, and the views pick the values up on their next frame or tick.
-    if (id == "InputFilterType")
+    if (slot == inputFilterType)
     {
         if (filterView != nullptr)
         {
@@ -92,21 +92,21 @@ void ChorusEditor::parameterChanged (const juce::String& id, float value)
             filterView.load()->dirty = true;
         }
     }
-    else if (id == "ModulationDepthRight")
+    else if (slot == modulationDepthRight)
     {
         if (! rightDepthWritten)
             mirrorDepth (modulationDepthRight, modulationDepthLeft, value);
         if (curvesView != nullptr)
             curvesView.load()->depthRight = value / 100.0f;
     }
-    else if (id == "ModulationDepthLeft")
+    else if (slot == modulationDepthLeft)
     {
         if (! leftDepthWritten)
             mirrorDepth (modulationDepthLeft, modulationDepthRight, value);
         if (curvesView != nullptr)
             curvesView.load()->depthLeft = value / 100.0f;
     }
-    else if (id == "EqualDepths")
+    else if (slot == equalDepths)
     {
         const bool on = std::lround (value) != 0;
         if (on)
@@ -118,28 +118,28 @@ void ChorusEditor::parameterChanged (const juce::String& id, float value)
     {
         return;
     }
-    else if (id == "DelayLineCount")
+    else if (slot == delayLineCount)
     {
         curvesView.load()->lineCount = static_cast<int> (value);
     }
-    else if (id == "DelayLinesOffset")
+    else if (slot == delayLinesOffset)
     {
         curvesView.load()->lineOffset = value;
     }
-    else if (id == "StereoWidth")
+    else if (slot == stereoWidth)
     {
         curvesView.load()->stereoWidth = value;
     }
-    else if (id == "Feedback")
+    else if (slot == feedback)
     {
         curvesView.load()->feedback = value;
     }
-    else if (id == "DelayTime")
+    else if (slot == delayTime)
     {
         if (curvesView.load()->delayTime.exchange (value) != value && oscilloscopeContainer != nullptr)
             oscilloscopeContainer.load()->repaintRequested = true;
     }
-    else if (id == "ModulationRate")
+    else if (slot == modulationRate)
     {
         curvesView.load()->rate = value;
     }

@@ -16,7 +16,7 @@ public:
     explicit ChorusEditor (PluginProcessor& processor);
     ~ChorusEditor() override;
 
-    void parameterChanged (const juce::String& id, float value) override;
+    void parameterChanged (int slot, float value) override;
     void tick() override;
 
 private:

@@ -204,6 +204,13 @@ void BiquadFilter::reset()
         state->resetHook();
 }
 
+void BiquadFilter::clearMemory()
+{
+    // A section without state is rebuilt from a zero delay line at its next run.
+    for (auto& state : states)
+        state->iirState = nullptr;
+}
+
 void BiquadFilter::process (float* samples, size_t count, size_t channel, const BiquadFilterParameters& parameters)
 {
     const size_t channels = static_cast<size_t> (std::max (channelCount, 0));

@@ -105,6 +105,8 @@ public:
     void prepare (int newChannelCount, double newSampleRate) override;
     // Calls every state's resetHook; the memory is left untouched.
     void reset() override;
+    // Zeroes the memory of every section (no allocation).
+    void clearMemory();
     // Filters `count` samples of `channel` in place. The coefficients are
     // checked once per sub-block: sub-blocks of `updateInterval` samples when
     // both the frequency and the resonance buffers are used, else the whole call.

@@ -62,7 +62,8 @@ void DSPKernel::pushDefaultValues()
 void DSPKernel::setParameterValue (int index, float value, uint64_t requestedRampSamples)
 {
     auto* p = parameterList != nullptr ? parameterList->parameterAt (index) : nullptr;
-    if (p == nullptr)
+    // A non-finite value carries no meaning: the parameter keeps its value.
+    if (p == nullptr || ! std::isfinite (value))
         return;
 
     const float low = p->minimum * p->scale;

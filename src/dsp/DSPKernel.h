@@ -36,8 +36,12 @@ public:
     // Before a preset, a saved state or randomisation replaces every value.
     virtual void willChangeAllParameters() = 0;
     // Any thread: sets a parameter's new plain value, gliding over at least
-    // rampSamples samples (none for unsmoothed parameters).
+    // rampSamples samples (none for unsmoothed parameters). NaN and infinity
+    // are ignored.
     virtual void setParameterValue (int index, float value, uint64_t requestedRampSamples);
+    // Any thread: seconds the output keeps sounding after the input stops,
+    // for the latest requested values.
+    virtual double tailSeconds() const { return 0.0; }
 
     void setParameterList (ParameterList* list);
     ParameterList* getParameterList() const { return parameterList.get(); }

@@ -19,6 +19,8 @@ ParameterRamp::~ParameterRamp()
 
 void ParameterRamp::requestTarget (float x, uint64_t rampSamples)
 {
+    if (! std::isfinite (x))
+        return;
     uint32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
     const uint64_t length = std::min<uint64_t> (rampSamples, 0x7fffffff);
@@ -43,10 +45,14 @@ void ParameterRamp::retarget (float x, uint64_t n)
     if (roundToInteger)
         x = static_cast<float> (static_cast<int> (std::round (x)));
 
+    // Start from wherever the previous glide had got to; a glide that has
+    // somehow lost its way jumps to the new target instead.
+    const float reached = currentValue();
+    if (! std::isfinite (reached))
+        n = 0;
     if (n > 0)
     {
-        // Start from wherever the previous glide had got to.
-        step = (static_cast<float> (remaining) * step + end - x) / static_cast<float> (n);
+        step = (reached - x) / static_cast<float> (n);
     }
     else
     {

@@ -24,7 +24,7 @@ public:
     ParameterRamp (const ParameterRamp&) = delete;
     ParameterRamp& operator= (const ParameterRamp&) = delete;
 
-    // Any thread.
+    // Any thread. Non-finite targets are ignored.
     void requestTarget (float target, uint64_t rampSamples);
     // The last requested target, before rounding.
     float target() const { return requestedTarget.load (std::memory_order_relaxed); }

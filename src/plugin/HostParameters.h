@@ -8,5 +8,7 @@
 // each with its id as both parameter id and name.
 juce::AudioProcessorValueTreeState::ParameterLayout createHostParameterLayout (const ParameterList& list);
 
-// Plain value from the text a user typed in the host ("1.5s", "400Hz", ".5").
+// Plain value from the text a user typed ("1.5s", "400Hz", ".5", "2k"): the
+// whole text must be a number, optionally followed by a unit the parameter
+// understands (a rate also takes its period in s or ms). NaN otherwise.
 float plainValueFromText (const Parameter& parameter, const juce::String& text);

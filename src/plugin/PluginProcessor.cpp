@@ -39,10 +39,9 @@ PluginProcessor::PluginProcessor (DSPKernel* dspKernel, juce::String product, Pr
       constructionTimeMs (juce::Time::getMillisecondCounterHiRes())
 {
     for (auto* p : kernel->getParameterList()->getParameters())
-    {
-        parameters.addParameterListener (juce::String (p->id), this);
         kernel->setParameterValue (p->index, p->defaultValue, kernel->rampSamples.load());
-    }
+    slotListeners = std::make_unique<ParameterSlotListeners> (
+        parameters, *kernel->getParameterList(), [this] (int slot, float value) { parameterChanged (slot, value); });
 
     presetManager->setUp (this, kernel.get(), parameters.copyState());
     settingsFile = openSettingsFile (getName());
@@ -54,8 +53,7 @@ PluginProcessor::PluginProcessor (DSPKernel* dspKernel, juce::String product, Pr
 
 PluginProcessor::~PluginProcessor()
 {
-    for (auto* p : kernel->getParameterList()->getParameters())
-        parameters.removeParameterListener (juce::String (p->id), this);
+    slotListeners.reset();
 
     presetManager->saveFavourites();
     kernel.reset();
@@ -78,6 +76,10 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void PluginProcessor::prepareToPlay (double sampleRate, int)
 {
+    // A rate no host really runs at (NaN, zero, negative) keeps the last one.
+    if (! (sampleRate >= 1000.0 && sampleRate <= 1.0e6))
+        sampleRate = kernel->sampleRate;
+
     const int channels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
 
     vec::initialise();
@@ -169,15 +171,18 @@ void PluginProcessor::processMidiMessages (MidiRange messages)
     }
 }
 
-void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+void PluginProcessor::parameterChanged (int slot, float newValue)
 {
-    const char* id = parameterID.toRawUTF8();
-    for (auto* p : kernel->getParameterList()->getParameters())
-        if (p->id == id)
-            kernel->setParameterValue (p->index, newValue, kernel->rampSamples.load());
+    kernel->setParameterValue (slot, newValue, kernel->rampSamples.load());
 
     presetManager->modified.store (true);
     presetManager->presetStatusChanged.store (true);
+}
+
+const juce::String PluginProcessor::getProgramName (int)
+{
+    const auto name = presetManager->lastLoadedPresetName();
+    return name.isNotEmpty() ? name : juce::String ("Default");
 }
 
 void PluginProcessor::randomizeParameters()
@@ -219,7 +224,6 @@ juce::ValueTree PluginProcessor::completeState (const juce::ValueTree& source) c
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto name = presetManager->lastLoadedPresetName();
     juce::ValueTree live (stateType);
     for (auto* p : kernel->getParameterList()->getParameters())
         if (const auto* value = parameters.getRawParameterValue (juce::String (p->id)))
@@ -227,7 +231,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
                                                                 { valueProperty, value->load() } }),
                               nullptr);
     auto state = completeState (live);
-    state.setProperty (presetNameProperty, name.isNotEmpty() ? name : juce::String ("Default"), nullptr);
+    state.setProperty (presetNameProperty, getProgramName (0), nullptr);
     state.setProperty (presetModifiedProperty, presetManager->modified.load(), nullptr);
     const auto* last = presetManager->getLastLoadedPreset();
     state.setProperty (userPresetProperty, last != nullptr && last->type == UserFile, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DSPKernel.h"
+#include "plugin/ParameterSlotListeners.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,8 +12,7 @@
 // parameter state, the preset manager and the per-user settings file, forwards
 // parameter changes to the kernel and cuts host blocks into sub-blocks.
 class PluginProcessor : public juce::AudioProcessor,
-                        public PresetManagerDelegate,
-                        public juce::AudioProcessorValueTreeState::Listener
+                        public PresetManagerDelegate
 {
 public:
     PluginProcessor (DSPKernel* kernel, juce::String productCode, PresetManager* presetManager,
@@ -30,18 +30,21 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     bool supportsMPE() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
+    // How long the output takes to fall below about -90 dB once the input
+    // stops, for the current settings (any thread).
+    double getTailLengthSeconds() const override { return kernel->tailSeconds(); }
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The one program hosts list is the current sound: its preset's name.
+    const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // juce::AudioProcessorValueTreeState::Listener
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // A state parameter changed (any thread).
+    void parameterChanged (int slot, float newValue);
 
     // PresetManagerDelegate
     void applyState (juce::ValueTree state) override;
@@ -84,6 +87,8 @@ protected:
     std::unique_ptr<DSPKernel> kernel;
 
 private:
+    std::unique_ptr<ParameterSlotListeners> slotListeners;
+
     void copyTransport();
     // The state tree to store or restore, built from any tree of "PARAM" children.
     juce::ValueTree completeState (const juce::ValueTree& source) const;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +92,16 @@ double compareWithModel (const ChorusSettings& s, double sampleRate, int blockSi
     KernelHarness harness (sampleRate, channels, s);
     harness.process (actual, blockSize);
     return maximumDifference (expected, actual);
+}
+
+double harnessRms (const std::vector<std::vector<float>>& audio)
+{
+    double sum = 0.0;
+    size_t count = 0;
+    for (const auto& channel : audio)
+        for (float sample : channel)
+            sum += double (sample) * sample, ++count;
+    return std::sqrt (sum / double (count));
 }
 
 ChorusSettings with (void (*change) (ChorusSettings&))
@@ -197,21 +208,139 @@ TEST (ChorusKernel, ZeroDepthIsAPlainDelayOfDelayTimePlusLatency)
 
 TEST (ChorusKernel, UnsmoothedParametersTakeEffectOnTheNextBlock)
 {
-    KernelHarness harness (48000.0, 2, ChorusSettings {});
-    auto& kernel = harness.kernel;
-    EXPECT_EQ (kernel.getActiveLines(), 4);
-    EXPECT_TRUE (kernel.getEqualDepths());
-    EXPECT_EQ (kernel.getFilterType(), unsigned (LowShelf));
-
+    // DC through one unmodulated, flat-filtered path per line: every line
+    // delivers tanh(0.5), and N lines sum to N^0.25 × tanh(0.5) at full wet.
+    KernelHarness harness (48000.0, 2, with ([] (ChorusSettings& s) {
+        s.delayTimeMs = 2, s.depthLeft = s.depthRight = 0, s.dryWet = 100, s.resonanceDb = 0, s.frequencyHz = 200; }));
+    auto settled = [&harness]
+    {
+        std::vector<std::vector<float>> audio (2, std::vector<float> (4096, 0.5f));
+        harness.process (audio, 256);
+        return audio[0].back();
+    };
+    EXPECT_NEAR (settled(), std::pow (4.0f, 0.25f) * std::tanh (0.5f), 1e-4f);
     for (auto [value, lines] : { std::pair { 1.0f, 1 }, { 2.6f, 3 }, { 9.0f, 4 }, { -3.0f, 1 } })
     {
-        kernel.applyUnsmoothedParameter (ChorusSlot::delayLineCount, value);
-        EXPECT_EQ (kernel.getActiveLines(), lines) << value;
+        harness.set (ChorusSlot::delayLineCount, value);
+        EXPECT_NEAR (settled(), std::pow (float (lines), 0.25f) * std::tanh (0.5f), 1e-4f) << value;
     }
-    kernel.applyUnsmoothedParameter (ChorusSlot::inputFilterType, 0.7f);
-    EXPECT_EQ (kernel.getFilterType(), unsigned (HighPass));
-    kernel.applyUnsmoothedParameter (ChorusSlot::equalDepths, 0.0f);
-    EXPECT_FALSE (kernel.getEqualDepths());
+
+    // The high-pass takes DC away; anything from 0.5 up means it is on.
+    harness.set (ChorusSlot::inputFilterType, 0.7);
+    EXPECT_NEAR (settled(), 0.0f, 1e-3f);
+    harness.set (ChorusSlot::inputFilterType, 0.0);
+    EXPECT_NEAR (settled(), std::tanh (0.5f), 1e-4f);
+}
+
+TEST (ChorusKernel, EqualDepthsGivesBothChannelsTheLeftDepth)
+{
+    // Narrow stereo and a still right channel: the channels differ only
+    // while the depths are not linked.
+    for (bool equal : { true, false })
+    {
+        auto audio = testSignal (false, 2, 9600, 48000.0);
+        audio[1] = audio[0];
+        KernelHarness harness (48000.0, 2, with ([] (ChorusSettings& s) {
+            s.stereoWidth = 0, s.depthLeft = 100, s.depthRight = 0, s.dryWet = 100, s.equalDepths = true; }));
+        harness.set (ChorusSlot::equalDepths, equal ? 1.0 : 0.0);
+        harness.process (audio, 256);
+        double difference = 0.0;
+        for (size_t i = 0; i < audio[0].size(); ++i)
+            difference = std::max (difference, double (std::abs (audio[0][i] - audio[1][i])));
+        if (equal)
+            EXPECT_LT (difference, 1e-5);
+        else
+            EXPECT_GT (difference, 0.05);
+    }
+}
+
+TEST (ChorusKernel, NonFiniteInputEntersAsSilence)
+{
+    // The model hears zeros where the kernel is fed NaN and infinity; with
+    // feedback the poison would otherwise circulate for good.
+    const double rate = 48000.0;
+    const auto settings = with ([] (ChorusSettings& s) { s.feedback = 0.9, s.dryWet = 70; });
+    auto expected = testSignal (false, 2, 24000, rate);
+    auto actual = expected;
+    const std::pair<size_t, float> bad[] = { { 100, std::numeric_limits<float>::infinity() },
+                                             { 5000, std::numeric_limits<float>::quiet_NaN() },
+                                             { 5001, -std::numeric_limits<float>::infinity() } };
+    for (auto [position, value] : bad)
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            expected[ch][position] = 0.0f;
+            actual[ch][position] = ch == 0 ? value : 0.0f;
+        }
+    actual[1][7000] = std::numeric_limits<float>::quiet_NaN();
+    expected[1][7000] = 0.0f;
+
+    ScalarChorus model (rate, 2, settings);
+    std::vector<float*> pointers { expected[0].data(), expected[1].data() };
+    model.process (pointers.data(), 24000);
+    KernelHarness harness (rate, 2, settings);
+    harness.process (actual, 512);
+    EXPECT_LT (maximumDifference (expected, actual), sineTolerance);
+}
+
+TEST (ChorusKernel, ANonFiniteSignalStateIsClearedByTheBlockThatSeesIt)
+{
+    // A sample rate of NaN slipped into the kernel makes the filter produce
+    // NaN, which reaches the delay rings and the feedback. Once the rate is
+    // sound again, the output must recover at once and sound like a kernel
+    // that never saw the fault.
+    const double rate = 48000.0;
+    const auto settings = with ([] (ChorusSettings& s) { s.feedback = 0.9, s.dryWet = 100; });
+    KernelHarness poisoned (rate, 2, settings), clean (rate, 2, settings);
+    for (bool fault : { false, true })
+    {
+        auto audio = testSignal (false, 2, 512, rate);
+        auto same = audio;
+        poisoned.kernel.sampleRate = fault ? std::numeric_limits<double>::quiet_NaN() : rate;
+        poisoned.process (audio, 512);
+        clean.process (same, 512);
+    }
+    poisoned.kernel.sampleRate = rate;
+
+    auto later = testSignal (true, 2, 48000, rate);
+    auto reference = later;
+    poisoned.process (later, 512);
+    clean.process (reference, 512);
+    for (const auto& channel : later)
+        for (float sample : channel)
+            ASSERT_TRUE (std::isfinite (sample));
+    // Half a second on, what is left of the history the two kernels do not
+    // share has died away in the feedback (0.9 per 15 ms round trip).
+    double worst = 0.0;
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 24000; i < later[ch].size(); ++i)
+            worst = std::max (worst, double (std::abs (later[ch][i] - reference[ch][i])));
+    EXPECT_LT (worst, 0.05) << "the poisoned kernel still sounds different";
+    EXPECT_GT (harnessRms (later), 0.05);
+}
+
+TEST (ChorusKernel, ProcessesBeforeItIsPreparedAsAt44100HzStereo)
+{
+    // A host may call process first: the kernel is usable from its constructor.
+    auto unprepared = testSignal (true, 2, 8192, 44100.0);
+    auto prepared = unprepared;
+    ChorusDSPKernel kernel;
+    kernel.setBusCounts (1, 1);
+    for (size_t ch = 0; ch < 2; ++ch)
+        kernel.inputChannels[0][ch] = kernel.outputChannels[0][ch] = unprepared[ch].data();
+    for (size_t start = 0; start < 8192; start += 512)
+        kernel.process (512, start, 0);
+
+    ChorusDSPKernel reference;
+    reference.setBusCounts (1, 1);
+    reference.channelCount = 2;
+    reference.sampleRate = 44100.0;
+    reference.prepare();
+    for (size_t ch = 0; ch < 2; ++ch)
+        reference.inputChannels[0][ch] = reference.outputChannels[0][ch] = prepared[ch].data();
+    for (size_t start = 0; start < 8192; start += 512)
+        reference.process (512, start, 0);
+    EXPECT_EQ (maximumDifference (unprepared, prepared), 0.0);
+    EXPECT_GT (harnessRms (unprepared), 0.05);
 }
 
 TEST (ChorusKernel, FeedbackTailDecaysAndStaysFinite)

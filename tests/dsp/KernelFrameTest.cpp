@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace
@@ -146,6 +147,44 @@ TEST (ParameterRamp, UnsmoothedParametersGoStraightToTheKernel)
     EXPECT_EQ (kernel.unsmoothed.size(), 2u);
 }
 
+TEST (ParameterRamp, NonFiniteValuesAreIgnoredEverywhere)
+{
+    // Mid-glide, then NaN or ±infinity through the kernel setter (smoothed,
+    // frequency and unsmoothed parameters) and straight into the glide: the
+    // glide carries on to its last finite target, and a later finite value
+    // still glides from where it got to.
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (float value : bad)
+    {
+        SCOPED_TRACE (value);
+        RecordingKernel kernel;
+        kernel.rampSamples = 100;
+        kernel.setParameterValue (ChorusSlot::dryWet, 100.0f, 0);
+        kernel.fill (50, ChorusSlot::dryWet);
+        kernel.unsmoothed.clear();
+
+        kernel.setParameterValue (ChorusSlot::dryWet, value, 0);
+        kernel.ramp (ChorusSlot::dryWet).requestTarget (value, 10);
+        kernel.setParameterValue (ChorusSlot::inputFilterFrequency, value, 0);
+        kernel.setParameterValue (ChorusSlot::delayLineCount, value, 0);
+        EXPECT_TRUE (kernel.unsmoothed.empty());
+        EXPECT_EQ (kernel.getParameterList()->parameterAt (ChorusSlot::delayLineCount)->valueState.currentValue.load(), 4.0f);
+
+        const auto rest = kernel.fill (50, ChorusSlot::dryWet);
+        EXPECT_NEAR (rest.front(), 75.0f, 1e-3f);
+        EXPECT_NEAR (rest.back(), 99.5f, 1e-3f);
+        EXPECT_NEAR (kernel.fill (4, ChorusSlot::inputFilterFrequency).back(), frequencyToNote (400.0f), 1e-3f);
+
+        kernel.setParameterValue (ChorusSlot::dryWet, 0.0f, 0);
+        const auto back = kernel.fill (100, ChorusSlot::dryWet);
+        EXPECT_NEAR (back.front(), 100.0f, 1e-3f);
+        EXPECT_NEAR (back[50], 50.0f, 1e-3f);
+        for (float v : back)
+            ASSERT_TRUE (std::isfinite (v));
+    }
+}
+
 TEST (KernelFrame, UiBuffersOnlyWhereAsked)
 {
     RecordingKernel kernel;
@@ -194,14 +233,28 @@ TEST (RandomValues, FollowTheGenericAndChorusRules)
     EXPECT_EQ (equalDepthsOn, 0);
 }
 
-TEST (RandomValues, OnOffIsOnWhenTheDrawModuloThousandExceedsFiveHundred)
+TEST (RandomValues, SwitchesAndUnitDrawsFollowTheirDistributions)
 {
+    // 200,000 draws from a fixed seed: the switch is on for 499 of every 1000
+    // equally likely draws (standard error 0.0011), and unit draws cover
+    // [0, 1] evenly in steps of 1/32767, both ends included.
     std::srand (99);
-    std::vector<int> draws;
-    for (int i = 0; i < 2000; ++i)
-        draws.push_back (std::rand() % 1000);
-    std::srand (99);
-    for (int draw : draws)
-        EXPECT_EQ (randomSwitch(), draw > 500);
-    EXPECT_GE (randomUnit(), 0.0);
+    constexpr int draws = 200000;
+    int on = 0;
+    double sum = 0.0, lowest = 1.0, highest = 0.0;
+    bool onTheGrid = true;
+    for (int i = 0; i < draws; ++i)
+    {
+        on += randomSwitch() ? 1 : 0;
+        const double u = randomUnit();
+        sum += u;
+        lowest = std::min (lowest, u);
+        highest = std::max (highest, u);
+        onTheGrid = onTheGrid && std::abs (u * 32767.0 - std::round (u * 32767.0)) < 1e-6;
+    }
+    EXPECT_NEAR (double (on) / draws, 0.499, 0.005);
+    EXPECT_NEAR (sum / draws, 0.5, 0.005);
+    EXPECT_EQ (lowest, 0.0);
+    EXPECT_EQ (highest, 1.0);
+    EXPECT_TRUE (onTheGrid);
 }

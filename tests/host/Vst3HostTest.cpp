@@ -2,11 +2,17 @@
 // a DAW would, and checks what a host sees and that audio passes.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
+#include <random>
 
 namespace
 {
@@ -45,6 +51,23 @@ juce::Array<juce::AudioProcessorParameter*> chorusParameters (juce::AudioPluginI
     return result;
 }
 
+// The plug-in's own state inside the host's state, as text (JUCE's host wraps
+// the plug-in's blob, base64-encoded, in XML that it stores as binary XML too).
+juce::String pluginStateText (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    juce::String text;
+    if (const auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), int (state.getSize())))
+        for (auto* element : outer->getChildIterator())
+        {
+            juce::MemoryBlock decoded;
+            if (decoded.fromBase64Encoding (element->getAllSubText().trim()))
+                if (const auto ours = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), int (decoded.getSize())))
+                    text << ours->toString();
+        }
+    return text;
+}
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -323,20 +346,8 @@ TEST (Vst3Host, StateRoundTripsThroughTheHost)
         EXPECT_EQ (other->getCurrentValueAsText(), p->getCurrentValueAsText()) << p->getName (100);
     }
 
-    // The preset name and its modified mark travel inside the same state
-    // (JUCE's host wraps the plug-in's own blob, base64-encoded, in XML that
-    // it stores as binary XML too).
-    juce::MemoryBlock again;
-    second.plugin->getStateInformation (again);
-    juce::String text;
-    if (const auto outer = juce::AudioProcessor::getXmlFromBinary (again.getData(), int (again.getSize())))
-        for (auto* element : outer->getChildIterator())
-        {
-            juce::MemoryBlock decoded;
-            if (decoded.fromBase64Encoding (element->getAllSubText().trim()))
-                if (const auto ours = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), int (decoded.getSize())))
-                    text << ours->toString();
-        }
+    // The preset name and its modified mark travel inside the same state.
+    const auto text = pluginStateText (*second.plugin);
     EXPECT_TRUE (text.contains ("PresetName=\"RAINBOW\"")) << text;
     EXPECT_TRUE (text.contains ("HasPresetBeenModified=\"1\"")) << text;
 }
@@ -450,4 +461,272 @@ TEST (Vst3Host, NonFiniteStateValuesNeverReachTheSoundOrTheNextState)
         }
     });
     EXPECT_EQ (values, 14);
+
+namespace
+{
+// The plug-in's own VST3 interfaces, for what JUCE's host never does (such
+// as processing before activation).
+template <class Interface>
+Steinberg::IPtr<Interface> vst3Interface (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin.getExtensions (visitor);
+    Interface* result = nullptr;
+    if (visitor.component != nullptr)
+        visitor.component->queryInterface (Interface::iid, reinterpret_cast<void**> (&result));
+    return Steinberg::owned (result);
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer, int from = 0, int to = -1)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = from; i < (to < 0 ? buffer.getNumSamples() : to); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+juce::AudioBuffer<float> noise (int length, float level = 0.5f, int seed = 1)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    juce::Random random (seed);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (ch, i, level * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+
+} // namespace
+
+TEST (Vst3Host, ANonFiniteInputSampleNeitherSilencesNorPoisonsTheEffect)
+{
+    // One +inf and, in another run, one NaN sample in a single channel, with
+    // feedback ringing: the output is finite again from the next block on,
+    // and the chorus still sounds a second later.
+    for (float bad : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        SCOPED_TRACE (bad);
+        HostedRun run (48000.0, 256);
+        ASSERT_NE (run.plugin, nullptr);
+        run.set ("Feedback", "0.9");
+        run.set ("DryWet", "100");
+        auto input = sine (2 * 48000);
+        input.setSample (1, 24000 + 17, bad);
+        const auto output = run.process (input);
+        const int nextBlock = (24000 / 256 + 1) * 256;
+        EXPECT_TRUE (allFinite (output, nextBlock));
+        EXPECT_TRUE (allFinite (output, 0, 24000));
+        EXPECT_GT (output.getRMSLevel (0, 48000 + 24000, 24000), 0.1f);
+        EXPECT_GT (output.getRMSLevel (1, 48000 + 24000, 24000), 0.1f);
+    }
+}
+
+TEST (Vst3Host, NaNAsAnyNormalisedParameterValueIsIgnored)
+{
+    HostedRun run (48000.0, 512);
+    ASSERT_NE (run.plugin, nullptr);
+    run.set ("DryWet", "100");
+    run.process (sine (512));
+    const auto before = pluginStateText (*run.plugin);
+    for (auto* p : chorusParameters (*run.plugin))
+    {
+        SCOPED_TRACE (p->getName (100));
+        p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        const auto output = run.process (sine (4800));
+        EXPECT_TRUE (allFinite (output));
+        EXPECT_GT (output.getRMSLevel (0, 2400, 2400), 0.05f);
+    }
+    // Every parameter kept its value: the state is what it was.
+    const auto after = pluginStateText (*run.plugin);
+    if (const auto xml = juce::parseXML (after))
+        for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto value = parameter->getStringAttribute ("value").toLowerCase();
+            EXPECT_FALSE (value.contains ("nan") || value.contains ("inf")) << after;
+        }
+    EXPECT_EQ (after.fromFirstOccurrenceOf ("<PARAM", true, false), before.fromFirstOccurrenceOf ("<PARAM", true, false));
+}
+
+TEST (Vst3Host, ProcessesBeforeItIsActivated)
+{
+    // JUCE's host only processes once it has activated the plug-in; some
+    // hosts call process right after setupProcessing.
+    auto plugin = loadPlugin (44100.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto component = vst3Interface<Steinberg::Vst::IComponent> (*plugin);
+    auto processor = vst3Interface<Steinberg::Vst::IAudioProcessor> (*plugin);
+    ASSERT_TRUE (component && processor);
+    for (auto direction : { Steinberg::Vst::kInput, Steinberg::Vst::kOutput })
+        ASSERT_EQ (component->activateBus (Steinberg::Vst::kAudio, direction, 0, true), Steinberg::kResultTrue);
+    Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, 44100.0 };
+    ASSERT_EQ (processor->setupProcessing (setup), Steinberg::kResultOk);
+
+    auto audio = sine (512 * 40, 44100.0);
+    const juce::AudioBuffer<float> input (audio);
+    for (int start = 0; start < audio.getNumSamples(); start += 512)
+    {
+        float* channels[2] = { audio.getWritePointer (0, start), audio.getWritePointer (1, start) };
+        Steinberg::Vst::AudioBusBuffers in {}, out {};
+        in.numChannels = out.numChannels = 2;
+        in.channelBuffers32 = out.channelBuffers32 = channels;
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = 512;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+        ASSERT_EQ (processor->process (data), Steinberg::kResultOk);
+    }
+    EXPECT_TRUE (allFinite (audio));
+    EXPECT_GT (largestDifference (audio, input, 4410), 0.05f) << "the chorus should sound";
+}
+
+TEST (Vst3Host, TheProgramListNamesItsOneProgram)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto units = vst3Interface<Steinberg::Vst::IUnitInfo> (*plugin);
+    ASSERT_TRUE (units);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
+    EXPECT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultTrue);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               "RAINBOW");
+}
+
+TEST (Vst3Host, SampleRateAndBlockSizeChangesWhileFeedbackRings)
+{
+    HostedRun run (48000.0, 256);
+    ASSERT_NE (run.plugin, nullptr);
+    run.set ("Feedback", "0.98");
+    run.set ("DelayTime", "30");
+    run.set ("DryWet", "100");
+    run.process (noise (24000, 0.9f));
+    for (auto [rate, block] : { std::pair { 96000.0, 1024 }, { 44100.0, 33 }, { 44100.0, 4096 }, { 22050.0, 512 } })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (block));
+        run.plugin->releaseResources();
+        run.plugin->prepareToPlay (rate, block);
+        juce::AudioBuffer<float> output (2, int (rate / 2));
+        output.clear();
+        juce::MidiBuffer midi;
+        for (int start = 0; start < output.getNumSamples(); start += block)
+        {
+            juce::AudioBuffer<float> slice (output.getArrayOfWritePointers(), 2, start,
+                                            juce::jmin (block, output.getNumSamples() - start));
+            if (start < output.getNumSamples() / 2)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < slice.getNumSamples(); ++i)
+                        slice.setSample (ch, i, 0.5f * std::sin (float (start + i) * 0.03f));
+            run.plugin->processBlock (slice, midi);
+        }
+        EXPECT_TRUE (allFinite (output));
+        // It sounds, and the ringing it carries on with stays bounded.
+        EXPECT_GT (output.getRMSLevel (0, output.getNumSamples() / 4, output.getNumSamples() / 4), 0.05f);
+        EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), 1.5f);
+    }
+}
+
+TEST (Vst3Host, StateRestoreLeavesEveryHostValueWhereTheStateHasIt)
+{
+    // Random normalised values, as a validator sends them: what the restored
+    // state gives back is the legal value each one stands for — exactly 0 or
+    // 1 for a switch, a whole line count, the nearest 0.001 step of a
+    // custom-mapped parameter, the value itself for the others.
+    HostedRun run (48000.0, 256);
+    ASSERT_NE (run.plugin, nullptr);
+    const auto parameters = chorusParameters (*run.plugin);
+    std::minstd_rand random (17);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    auto setRandomValues = [&]
+    {
+        std::vector<float> sent;
+        for (auto* p : parameters)
+        {
+            sent.push_back (unit (random));
+            p->setValueNotifyingHost (sent.back());
+        }
+        run.process (sine (256));
+        return sent;
+    };
+
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto sent = setRandomValues();
+        juce::MemoryBlock state;
+        run.plugin->getStateInformation (state);
+        setRandomValues();
+        run.plugin->setStateInformation (state.getData(), int (state.getSize()));
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            const auto name = parameters[i]->getName (100);
+            const float value = parameters[i]->getValue(), v = sent[size_t (i)];
+            SCOPED_TRACE (name + " sent " + juce::String (v) + ", round " + juce::String (round));
+            if (name == "InputFilterType" || name == "EqualDepths")
+                EXPECT_EQ (value, v >= 0.5f ? 1.0f : 0.0f);
+            else if (name == "DelayLineCount")
+                EXPECT_NEAR (value, std::round (v * 3.0f) / 3.0f, 1e-6f);
+            else if (name == "InputFilterFrequency" || name == "ModulationRate")
+                EXPECT_NEAR (value, v, 0.0005f + 1e-6f);
+            else
+                EXPECT_NEAR (value, v, 1e-5f);
+        }
+    }
+}
+
+TEST (Vst3Host, TailLengthCoversTheMeasuredDecay)
+{
+    // A full-scale noise burst, then silence: the output falls below -90 dB
+    // within the reported tail, and the tail is not far longer than needed.
+    struct Case
+    {
+        const char *feedback, *delay, *depth;
+    };
+    for (const auto& c : { Case { "0", "30", "100" }, Case { "0.5", "10", "30" }, Case { "0.9", "5", "0" },
+                           Case { "0.98", "30", "30" } })
+    {
+        SCOPED_TRACE (juce::String ("feedback ") + c.feedback + ", " + c.delay + " ms, depth " + c.depth);
+        HostedRun run (48000.0, 512);
+        ASSERT_NE (run.plugin, nullptr);
+        run.set ("Feedback", c.feedback);
+        run.set ("DelayTime", c.delay);
+        run.set ("ModulationDepthLeft", c.depth);
+        run.set ("ModulationDepthRight", c.depth);
+        run.set ("InputFilterResonance", "0");
+        run.set ("DryWet", "100");
+        juce::AudioBuffer<float> quiet (2, 4800);
+        quiet.clear();
+        run.process (quiet); // glides settle, silence in the lines
+
+        const double tail = run.plugin->getTailLengthSeconds();
+        const int burst = 12000;
+        juce::AudioBuffer<float> input (2, burst + int ((tail + 1.0) * 48000));
+        input.clear();
+        const auto loud = noise (burst, 1.0f, 7);
+        for (int ch = 0; ch < 2; ++ch)
+            input.copyFrom (ch, 0, loud, ch, 0, burst);
+        const auto output = run.process (input);
+
+        const float silence = std::pow (10.0f, -90.0f / 20.0f);
+        int last = burst;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = burst; i < output.getNumSamples(); ++i)
+                if (std::abs (output.getSample (ch, i)) >= silence)
+                    last = std::max (last, i);
+        const double measured = double (last + 1 - burst) / 48000.0;
+        ::testing::Test::RecordProperty ((juce::String ("reported/measured, feedback ") + c.feedback).toStdString(),
+                                         (juce::String (tail, 4) + "/" + juce::String (measured, 4)).toStdString());
+        EXPECT_GT (tail, 0.0);
+        EXPECT_LE (measured, tail) << "reported " << tail << " s";
+        EXPECT_LE (tail, 2.0 * measured + 0.05) << "measured " << measured << " s";
+    }
 }

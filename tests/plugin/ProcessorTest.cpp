@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 struct KernelCall
@@ -77,6 +80,13 @@ TEST (Processor, GlideLengthFollowsTheSampleRate)
         processor.prepareToPlay (rate, 512);
         EXPECT_EQ (processor.getKernel().rampSamples.load(), samples) << rate;
         EXPECT_EQ (processor.getKernel().nyquist, static_cast<float> (rate / 2));
+    }
+    // A rate that cannot be keeps the last one.
+    for (double nonsense : { std::numeric_limits<double>::quiet_NaN(), 0.0, -48000.0 })
+    {
+        processor.prepareToPlay (nonsense, 512);
+        EXPECT_EQ (processor.getKernel().rampSamples.load(), 1919u) << nonsense;
+        EXPECT_EQ (processor.getKernel().sampleRate, 96000.0) << nonsense;
     }
 }
 
@@ -177,10 +187,12 @@ TEST (Processor, HostParametersMirrorTheList)
         const float hostDefault = host->convertFrom0to1 (host->getDefaultValue());
         EXPECT_NEAR (hostDefault, p.defaultValue, std::abs (p.defaultValue) * 0.003f);
         EXPECT_EQ (host->getText (host->getDefaultValue(), 100), juce::String (p.getText (hostDefault, 100)));
-        const bool isInt = dynamic_cast<juce::AudioParameterInt*> (host) != nullptr;
-        const bool isBool = dynamic_cast<juce::AudioParameterBool*> (host) != nullptr;
-        EXPECT_EQ (isInt, p.displayType == Integer);
-        EXPECT_EQ (isBool, p.displayType == OnOff);
+        // Hosts see on/off switches and whole-number steps for what they are.
+        EXPECT_EQ (host->isBoolean(), p.displayType == OnOff);
+        const int steps = p.displayType == OnOff    ? 2
+                          : p.displayType == Integer ? int (p.maximum - p.minimum) + 1
+                                                     : juce::AudioProcessor::getDefaultNumParameterSteps();
+        EXPECT_EQ (host->getNumSteps(), steps);
     }
 }
 
@@ -240,4 +252,87 @@ TEST (Processor, RandomisingSparesInputGainAndSwitchesEqualDepthsOff)
         EXPECT_TRUE (lines >= 1.0f && lines <= 4.0f && lines == std::round (lines));
         EXPECT_GE (state.getRawParameterValue ("DryWet")->load(), 20.0f);
     }
+}
+
+TEST (Processor, HostValuesStayLegalAndNaNIsIgnored)
+{
+    // Whatever normalised value arrives, the parameter keeps the legal value
+    // it stands for; NaN leaves the parameter, its state value and the
+    // kernel's target where they were, ±infinity is the range's end.
+    ChorusProcessor processor;
+    auto& state = processor.getParameters();
+    auto& list = *processor.getKernel().getParameterList();
+    struct Case
+    {
+        const char* id;
+        float sent, kept;
+    };
+    const Case cases[] = {
+        { "EqualDepths", 0.41f, 0.0f },     { "EqualDepths", 0.5f, 1.0f },   { "InputFilterType", 0.93f, 1.0f },
+        { "InputFilterType", 0.2f, 0.0f },  { "DelayLineCount", 0.4f, 1.0f / 3.0f },
+        { "DelayLineCount", 0.9f, 1.0f },   { "ModulationRate", 0.4567f, 0.457f },
+        { "DryWet", 0.25f, 0.25f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (c.sent));
+        auto* host = state.getParameter (c.id);
+        host->setValueNotifyingHost (c.sent);
+        EXPECT_NEAR (host->getValue(), c.kept, 1e-6f);
+        const auto* p = list.findById (c.id);
+        const float plain = host->convertFrom0to1 (host->getValue());
+        EXPECT_EQ (state.getRawParameterValue (c.id)->load(), plain);
+        const auto* ramp = p->valueState.getRamp();
+        auto kernelValue = [p, ramp] { return ramp != nullptr ? ramp->target() : p->valueState.currentValue.load(); };
+        const float kernelBefore = kernelValue();
+
+        host->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        EXPECT_NEAR (host->getValue(), c.kept, 1e-6f);
+        EXPECT_EQ (state.getRawParameterValue (c.id)->load(), plain);
+        EXPECT_EQ (kernelValue(), kernelBefore);
+
+        for (float end : { 1.0f, 0.0f })
+        {
+            const float infinity = std::numeric_limits<float>::infinity();
+            host->setValueNotifyingHost (end == 1.0f ? infinity : -infinity);
+            EXPECT_EQ (host->getValue(), end);
+            EXPECT_TRUE (std::isfinite (kernelValue()));
+        }
+    }
+    // Text that is no value leaves the value alone; a rate takes its period.
+    auto* delay = state.getParameter ("DelayTime");
+    EXPECT_EQ (delay->getValueForText ("fast"), delay->getValue());
+    auto* rate = state.getParameter ("ModulationRate");
+    EXPECT_NEAR (rate->convertFrom0to1 (rate->getValueForText ("500ms")), 2.0f, 0.02f);
+}
+
+TEST (Processor, TheOneProgramIsNamedAfterTheCurrentPreset)
+{
+    ChorusProcessor processor;
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "RAINBOW");
+    ASSERT_TRUE (processor.getPresetManager().selectPresetByName ("Flangus", true));
+    EXPECT_EQ (processor.getProgramName (0), "FLANGUS");
+}
+
+TEST (Processor, ProcessesBeforeTheFirstPrepareToPlay)
+{
+    // Hosts may process first; the processor then runs as if prepared for
+    // 44.1 kHz, and sounds.
+    ChorusProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 4096);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; ++i)
+            buffer.setSample (ch, i, 0.5f * std::sin (0.05f * float (i)));
+    const juce::AudioBuffer<float> input (buffer);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    float difference = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+            difference = std::max (difference, std::abs (buffer.getSample (ch, i) - input.getSample (ch, i)));
+        }
+    EXPECT_GT (difference, 0.05f);
 }

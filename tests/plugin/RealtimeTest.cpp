@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -88,6 +89,53 @@ TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
         EXPECT_EQ (counter.allocations() - allocationsBefore, 0) << channels << " channel(s)";
         EXPECT_EQ (counter.frees() - freesBefore, 0) << channels << " channel(s)";
     }
+}
+
+TEST (Realtime, AutomationWithTheEditorOpenNeitherAllocatesNorFrees)
+{
+    // Hosts automate from the audio thread, so every parameter callback the
+    // open editor receives runs there too, among them the linked-depth copy.
+    ChorusProcessor processor;
+    processor.prepareToPlay (48000, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    auto& state = processor.getParameters();
+    const char* ids[] = { "InputGain", "InputFilterFrequency", "InputFilterResonance", "InputFilterType",
+                          "DelayTime", "DelayLineCount", "DelayLinesOffset", "StereoWidth", "Feedback",
+                          "ModulationRate", "EqualDepths", "ModulationDepthLeft", "ModulationDepthRight", "DryWet" };
+
+    int allocations = -1, frees = -1;
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            midi.ensureSize (64);
+            std::minstd_rand random (5);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+            auto automate = [&] (int block)
+            {
+                for (const char* id : ids)
+                    state.getParameter (id)->setValueNotifyingHost (unit (random));
+                // Linked depths with the left one moving: the editor mirrors it.
+                state.getParameter ("EqualDepths")->setValueNotifyingHost (1.0f);
+                setPlain (state, "ModulationDepthLeft", float (block % 100));
+                fillWithNoise (buffer, random);
+                processor.processBlock (buffer, midi);
+            };
+            // One round first: JUCE's slider attachments queue one update
+            // message each for the message thread when first told of a change.
+            automate (0);
+            const AllocationCounter counter;
+            for (int block = 1; block < 64; ++block)
+                automate (block);
+            allocations = counter.allocations();
+            frees = counter.frees();
+        });
+    audio.join();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    processor.editorBeingDeleted (editor.get());
 }
 #endif
 

@@ -1,7 +1,11 @@
 // The offline renderer, run as a user runs it: as a separate program.
+#include "chorus/ChorusProcessor.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -64,6 +68,37 @@ protected:
                                   .getNonexistentChildFile ("velmor-render", "", false);
 };
 
+// What the plug-in itself makes of `input`, in blocks as the tool cuts them.
+juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input, double rate, int block,
+                                          const std::function<void (ChorusProcessor&)>& setUp = {})
+{
+    ChorusProcessor processor;
+    const auto set = input.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+    if (setUp)
+        setUp (processor);
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += block)
+    {
+        juce::AudioBuffer<float> slice (output.getArrayOfWritePointers(), output.getNumChannels(), start,
+                                        juce::jmin (block, output.getNumSamples() - start));
+        processor.processBlock (slice, midi);
+    }
+    return output;
+}
+
+void setPlain (ChorusProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.getParameters().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     float worst = 0.0f;
@@ -86,6 +121,8 @@ TEST_F (RenderTool, RendersTheDemoThroughTheDefaultSound)
     EXPECT_EQ (bits, 24);
     ASSERT_EQ (output.getNumChannels(), 2);
     ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    // The plug-in's own output for the same input and blocks, to 24 bits.
+    EXPECT_LT (largestDifference (renderInProcess (input, 48000.0, 512), output), 1.0f / (1 << 22));
     EXPECT_GT (largestDifference (input, output), 0.05f);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 2);
 }
@@ -108,16 +145,25 @@ TEST_F (RenderTool, SettingsUnitsAndBlockSizes)
 {
     ASSERT_EQ (run ({ "--make-demo", file ("demo.wav").getFullPathName() }).status, 0);
     const auto input = file ("demo.wav");
+    // A rate takes its period too: 0.5 s is 2 Hz, 250 ms is 4 Hz.
     const auto a = run ({ input.getFullPathName(), file ("a.wav").getFullPathName(), "--set", "DelayTime=0.02s",
-                          "--set", "DelayLineCount=2", "--bits", "32f", "--block", "64" });
+                          "--set", "DelayLineCount=2", "--set", "ModulationRate=0.5s", "--bits", "32f", "--block", "64" });
     const auto b = run ({ input.getFullPathName(), file ("b.flac").getFullPathName(), "--set", "DelayTime=20ms",
-                          "--set", "DelayLineCount=2", "--bits", "24", "--block", "10000" });
+                          "--set", "DelayLineCount=2", "--set", "ModulationRate=2Hz", "--bits", "24", "--block", "10000" });
+    const auto c = run ({ input.getFullPathName(), file ("c.wav").getFullPathName(), "--set", "DelayTime=20",
+                          "--set", "DelayLineCount=2", "--set", "ModulationRate=250ms", "--bits", "32f", "--block", "64" });
     ASSERT_EQ (a.status, 0) << a.output;
     ASSERT_EQ (b.status, 0) << b.output;
+    ASSERT_EQ (c.status, 0) << c.output;
     // The same sound whatever the block size and file format. The LFO phase is
     // carried from block to block in single precision, so block sizes round it
     // differently: a few thousandths over four seconds of this material.
     EXPECT_LT (largestDifference (read (file ("a.wav")), read (file ("b.flac"))), 3e-3f);
+    // And exactly what the plug-in makes of these settings.
+    const auto expected = renderInProcess (read (input), 48000.0, 64, [] (ChorusProcessor& p) {
+        setPlain (p, "DelayTime", 20.0f), setPlain (p, "DelayLineCount", 2.0f), setPlain (p, "ModulationRate", 4.0f); });
+    EXPECT_EQ (largestDifference (read (file ("c.wav")), expected), 0.0f);
+    EXPECT_GT (largestDifference (read (file ("a.wav")), read (file ("c.wav"))), 0.01f);
 }
 
 TEST_F (RenderTool, BadInputFailsClearlyAndLeavesNoFileBehind)
@@ -177,6 +223,9 @@ TEST_F (RenderTool, PresetsByNameInAnyCase)
     ASSERT_EQ (a.status, 0) << a.output;
     ASSERT_EQ (b.status, 0) << b.output;
     EXPECT_GT (largestDifference (read (file ("a.wav")), read (file ("b.wav"))), 0.05f);
+    const auto expected = renderInProcess (read (input), 44100.0, 512, [] (ChorusProcessor& p) {
+        ASSERT_TRUE (p.getPresetManager().selectPresetByName ("Mono Vibrato", true)); });
+    EXPECT_EQ (largestDifference (read (file ("a.wav")), expected), 0.0f);
 
     const auto unknown = run ({ input.getFullPathName(), file ("c.wav").getFullPathName(), "--preset", "Nope" });
     EXPECT_EQ (unknown.status, 2);
@@ -186,9 +235,73 @@ TEST_F (RenderTool, PresetsByNameInAnyCase)
 
 TEST_F (RenderTool, OutOfRangeValuesAreClampedWithAWarning)
 {
-    const auto input = writeInput ("in.wav", 2, 1000);
-    const auto result = run ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--set", "Feedback=3" });
+    const auto input = writeInput ("in.wav", 2, 20000);
+    const auto result = run ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--set", "Feedback=3",
+                               "--bits", "32f" });
     EXPECT_EQ (result.status, 0);
     EXPECT_TRUE (result.output.contains ("warning: Feedback=3 is outside")) << result.output;
-    EXPECT_TRUE (file ("out.wav").existsAsFile());
+    const auto atTheEnd = run ({ input.getFullPathName(), file ("max.wav").getFullPathName(), "--set", "Feedback=0.98",
+                                 "--bits", "32f" });
+    ASSERT_EQ (atTheEnd.status, 0) << atTheEnd.output;
+    // The clamped value is the one used: the same sound as at the range's end.
+    EXPECT_EQ (largestDifference (read (file ("out.wav")), read (file ("max.wav"))), 0.0f);
+    EXPECT_GT (largestDifference (read (input), read (file ("max.wav"))), 0.05f);
+}
+
+TEST_F (RenderTool, MalformedNumbersAndAnOutputThatIsTheInputAreRefused)
+{
+    const auto input = writeInput ("in.wav", 2, 1000);
+    juce::MemoryBlock before, after;
+    input.loadFileAsData (before);
+    struct Case
+    {
+        juce::StringArray extra;
+        const char* names;
+    };
+    const Case cases[] = {
+        { { "--set", "DryWet=--5" }, "DryWet" },          { { "--set", "DelayTime=1.2.3" }, "DelayTime" },
+        { { "--set", "DelayTime=5e" }, "DelayTime" },      { { "--set", "InputGain=-" }, "InputGain" },
+        { { "--set", "DelayTime=20Hz" }, "DelayTime" },
+        { { "--set", "ModulationRate=0s" }, "ModulationRate" }, { { "--set", "DryWet=nan" }, "DryWet" },
+        { { "--set", "Feedback=0x1" }, "Feedback" },      { { "--tail", "abc" }, "--tail" },
+        { { "--tail", "5e" }, "--tail" },                  { { "--tail", "-" }, "--tail" },
+        { { "--tail", "inf" }, "--tail" },
+    };
+    for (const auto& c : cases)
+    {
+        auto args = juce::StringArray { input.getFullPathName(), file ("out.wav").getFullPathName() };
+        args.addArray (c.extra);
+        const auto result = run (args);
+        SCOPED_TRACE (c.extra.joinIntoString (" "));
+        EXPECT_EQ (result.status, 2) << result.output;
+        EXPECT_TRUE (result.output.contains (c.names)) << result.output;
+        EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
+        EXPECT_FALSE (file ("out.wav").exists());
+    }
+    file ("out.wav").deleteFile();
+
+    for (const auto& output : { input.getFullPathName(), folder.getFullPathName() + "/./in.wav" })
+    {
+        const auto result = run ({ input.getFullPathName(), output });
+        EXPECT_EQ (result.status, 2) << result.output;
+        EXPECT_TRUE (result.output.contains ("would replace the input")) << result.output;
+    }
+    input.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+}
+
+TEST_F (RenderTool, AutomaticTailRendersTheTailThePlugInReports)
+{
+    const auto input = writeInput ("in.wav", 2, 44100);
+    const auto result = run ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--set", "Feedback=0.6",
+                               "--set", "DelayTime=25", "--tail", "auto", "--bits", "32f" });
+    ASSERT_EQ (result.status, 0) << result.output;
+
+    ChorusProcessor processor;
+    setPlain (processor, "Feedback", 0.6f);
+    setPlain (processor, "DelayTime", 25.0f);
+    processor.prepareToPlay (44100.0, 512);
+    const double tail = processor.getTailLengthSeconds();
+    EXPECT_GT (tail, 0.2);
+    EXPECT_EQ (read (file ("out.wav")).getNumSamples(), 44100 + int (std::llround (tail * 44100.0)));
 }

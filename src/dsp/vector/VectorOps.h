@@ -32,6 +32,9 @@ void release (void* memory);
 void set (float value, float* out, size_t count);
 void zero (float* out, size_t count);
 void copy (const float* in, float* out, size_t count);
+// Copies `in` with every NaN and ±infinity replaced by 0; returns whether any
+// sample was replaced.
+bool copyFinite (const float* in, float* out, size_t count);
 
 void multiplyConstant (const float* a, float k, float* out, size_t count);
 void addConstant (const float* a, float k, float* out, size_t count);

@@ -27,6 +27,7 @@ struct KernelTable
 {
     void (*set) (float value, float* out, size_t count);
     void (*copy) (const float* in, float* out, size_t count);
+    bool (*copyFinite) (const float* in, float* out, size_t count);
 
     void (*multiplyConstant) (const float* a, float k, float* out, size_t count);
     void (*addConstant) (const float* a, float k, float* out, size_t count);
@@ -151,6 +152,32 @@ struct VectorKernels
     static void copy (const float* in, float* out, size_t count) noexcept
     {
         map (in, out, count, [] (Batch x) { return x; }, [] (float x) { return x; });
+    }
+
+    // x − x is 0 exactly for every finite x and NaN for NaN and ±infinity.
+    // Ordered equality (false for NaN) on every ISA; xsimd's AVX inequality
+    // is ordered too, so it would miss NaN.
+    static bool copyFinite (const float* in, float* out, size_t count) noexcept
+    {
+        const Batch zero (0.0f);
+        auto allFinite = zero == zero;
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+        {
+            const Batch x = load (in + i);
+            const auto finite = (x - x) == zero;
+            xsimd::select (finite, x, zero).store_unaligned (out + i);
+            allFinite = allFinite && finite;
+        }
+        bool replaced = ! xsimd::all (allFinite);
+        for (; i < count; ++i)
+        {
+            const float x = in[i];
+            const bool finite = (x - x) == 0.0f;
+            out[i] = finite ? x : 0.0f;
+            replaced = replaced || ! finite;
+        }
+        return replaced;
     }
 
     static void multiplyConstant (const float* a, float k, float* out, size_t count) noexcept
@@ -394,6 +421,7 @@ struct VectorKernels
     {
         return { &set,
                  &copy,
+                 &copyFinite,
                  &multiplyConstant,
                  &addConstant,
                  &divideConstant,

@@ -39,14 +39,18 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
 
     // One container per layout entry, placed in the first section that shows its index.
     auto& list = *processor.getParameterList();
+    stateParameters.assign (list.slotCount(), nullptr);
+    for (int index = 0; index < static_cast<int> (list.slotCount()); ++index)
+        if (auto* entry = list.entryAt (index))
+            stateParameters[size_t (index)] = state.getParameter (juce::String (entry->id));
+    slotListeners = std::make_unique<ParameterSlotListeners> (state, list,
+                                                              [this] (int slot, float value) { parameterChanged (slot, value); });
+
     for (int index = 0; index < static_cast<int> (list.slotCount()); ++index)
     {
         auto* entry = list.entryAt (index);
         if (entry == nullptr)
             continue;
-        if (state.getParameter (juce::String (entry->id)) != nullptr)
-            state.addParameterListener (juce::String (entry->id), this);
-
         auto& description = design->layout[index];
         if (description.kind < 0)
             continue;
@@ -145,8 +149,8 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
 
 void Editor::stopListening()
 {
-    for (auto* p : processor.getParameterList()->getParameters())
-        state.removeParameterListener (juce::String (p->id), this);
+    if (slotListeners != nullptr)
+        slotListeners->detach();
 }
 
 Editor::~Editor()
@@ -219,19 +223,14 @@ void Editor::setInitialSize()
 
 float Editor::readParameterValue (int index) const
 {
-    auto* entry = processor.getParameterList()->entryAt (index);
-    if (entry == nullptr)
-        return 0.0f;
-    auto* parameter = state.getParameter (juce::String (entry->id));
+    auto* parameter = index >= 0 && size_t (index) < stateParameters.size() ? stateParameters[size_t (index)] : nullptr;
     return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
 }
 
 void Editor::writeParameterValue (int index, float value)
 {
-    auto* entry = processor.getParameterList()->entryAt (index);
-    if (entry == nullptr)
-        return;
-    if (auto* parameter = state.getParameter (juce::String (entry->id)))
+    auto* parameter = index >= 0 && size_t (index) < stateParameters.size() ? stateParameters[size_t (index)] : nullptr;
+    if (parameter != nullptr)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -260,24 +259,18 @@ void Editor::pageSelected (int index)
     processor.currentPage = index;
 }
 
-void Editor::parameterChanged (const juce::String& id, float value)
+void Editor::parameterChanged (int slot, float value)
 {
-    auto& list = *processor.getParameterList();
-    auto idOf = [&list] (int index) -> juce::String
-    {
-        const auto* entry = list.entryAt (index);
-        return entry != nullptr ? juce::String (entry->id) : juce::String();
-    };
     for (auto& rule : rules)
         for (auto& condition : rule->conditions)
-            if (idOf (condition.parameterIndex) == id)
+            if (condition.parameterIndex == slot)
             {
                 condition.currentValue = static_cast<int> (value);
                 rule->dirty = true;
                 break;
             }
     for (auto& group : groups)
-        if (idOf (group->parameterIndex) == id)
+        if (group->parameterIndex == slot)
         {
             group->currentValue = static_cast<int> (value);
             group->dirty = true;

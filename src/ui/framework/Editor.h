@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/ParameterSlotListeners.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/ControlEditorOverlay.h"
 #include "ui/framework/ContainerBuilder.h"
@@ -16,7 +17,6 @@
 // header's preset operations and keeps the display in step with the
 // processor on a timer.
 class Editor : public juce::AudioProcessorEditor,
-               public juce::AudioProcessorValueTreeState::Listener,
                public PluginHeaderDelegate,
                public UIContainerDelegate,
                public PageSelectorDelegate,
@@ -50,7 +50,9 @@ public:
 
     void editControls (std::vector<ControlInfo> entries) override;
     void pageSelected (int index) override;
-    void parameterChanged (const juce::String& id, float value) override;
+    // A state parameter changed; may run on any thread (host automation), so
+    // it must not allocate, lock or look anything up by name.
+    virtual void parameterChanged (int slot, float value);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -94,6 +96,9 @@ private:
     std::unique_ptr<PluginDesign> design;
     std::unique_ptr<PageSelector> pageSelector;
     std::unique_ptr<ControlEditorOverlay> controlEditor;
+    // The state parameter of every list slot (null where there is none).
+    std::vector<juce::RangedAudioParameter*> stateParameters;
+    std::unique_ptr<ParameterSlotListeners> slotListeners;
     // Owned by the design, which returns the same objects on every call.
     std::vector<EnableRule*> rules;
     std::vector<SwitchGroup*> groups;
