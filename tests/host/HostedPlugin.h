@@ -179,3 +179,26 @@ inline void expectTheFourteenParameters (juce::AudioPluginInstance& plugin)
         EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText);
     }
 }
+
+// Dry only: once the mix has glided there, the input passes untouched.
+inline void expectDryOnlyPassesTheInput (HostedRun& run)
+{
+    run.set ("DryWet", "0");
+    run.process (sine (4800)); // the change arrives with this block; the mix glides to dry only
+    const auto input = sine (24000);
+    EXPECT_EQ (largestDifference (run.process (input), input), 0.0f);
+}
+
+// The default sound: loud, unlike the input, and the two channels modulated
+// differently (full stereo width).
+inline void expectTheDefaultSoundIsAStereoChorus (HostedRun& run)
+{
+    const auto input = sine (48000);
+    const auto output = run.process (input);
+    EXPECT_GT (output.getRMSLevel (0, 0, 48000), 0.1f);
+    EXPECT_GT (largestDifference (output, input, 4800), 0.05f);
+    float channelDifference = 0.0f;
+    for (int i = 4800; i < 48000; ++i)
+        channelDifference = std::max (channelDifference, std::abs (output.getSample (0, i) - output.getSample (1, i)));
+    EXPECT_GT (channelDifference, 0.01f);
+}

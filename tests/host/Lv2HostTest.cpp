@@ -81,26 +81,18 @@ TEST_F (Lv2Host, ProcessesBlocksOfAnyLengthUpToTheAgreedSize)
     }
 }
 
-TEST_F (Lv2Host, DryOnlyPassesTheInputAndTheDefaultSoundIsAStereoChorus)
+TEST_F (Lv2Host, DryOnlyPassesTheInputUntouched)
 {
-    {
-        auto run = hostedRun();
-        ASSERT_NE (run.plugin, nullptr);
-        const auto input = sine (48000);
-        const auto output = run.process (input);
-        EXPECT_GT (output.getRMSLevel (0, 0, 48000), 0.1f);
-        EXPECT_GT (largestDifference (output, input, 4800), 0.05f);
-        float channelDifference = 0.0f;
-        for (int i = 4800; i < 48000; ++i)
-            channelDifference = std::max (channelDifference, std::abs (output.getSample (0, i) - output.getSample (1, i)));
-        EXPECT_GT (channelDifference, 0.01f);
-    }
     auto run = hostedRun();
     ASSERT_NE (run.plugin, nullptr);
-    run.set ("DryWet", "0");
-    run.process (sine (4800)); // the message arrives with this block; the mix glides to dry only
-    const auto input = sine (24000);
-    EXPECT_EQ (largestDifference (run.process (input), input), 0.0f);
+    expectDryOnlyPassesTheInput (run);
+}
+
+TEST_F (Lv2Host, DefaultSoundIsAChorus)
+{
+    auto run = hostedRun();
+    ASSERT_NE (run.plugin, nullptr);
+    expectTheDefaultSoundIsAStereoChorus (run);
 }
 
 TEST_F (Lv2Host, StateRoundTripsThroughTheHost)

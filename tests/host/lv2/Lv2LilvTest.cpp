@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -67,7 +68,7 @@ struct LoadedBundle
     float number (const LilvNode* subject, const std::string& predicate)
     {
         const auto* node = get (subject, predicate);
-        return node != nullptr && lilv_node_is_float (node) ? lilv_node_as_float (node) : std::nanf ("");
+        return node != nullptr && (lilv_node_is_float (node) || lilv_node_is_int (node)) ? lilv_node_as_float (node) : std::nanf ("");
     }
 
     std::string text (const LilvNode* subject, const std::string& predicate)
@@ -86,7 +87,7 @@ struct ExpectedParameter
     const char* id;
     float minimum, maximum, defaultValue;
     bool toggled;
-    std::vector<std::string> scaleLabels; // by rising value
+    std::vector<std::string> scaleLabels; // by rising value (JUCE writes them for on/off parameters)
 };
 
 // The host-facing parameter table. Frequency and rate step in thousandths of
@@ -97,7 +98,7 @@ const std::vector<ExpectedParameter> expectedParameters = {
     { "InputFilterResonance", -24.0f, 24.0f, -3.0f, false, {} },
     { "InputFilterType", 0.0f, 1.0f, 0.0f, true, { "Off", "On" } },
     { "DelayTime", 1.0f, 30.0f, 15.0f, false, {} },
-    { "DelayLineCount", 1.0f, 4.0f, 4.0f, false, { "1", "2", "3", "4" } },
+    { "DelayLineCount", 1.0f, 4.0f, 4.0f, false, {} },
     { "DelayLinesOffset", 0.0f, 1.0f, 1.0f, false, {} },
     { "StereoWidth", 0.0f, 1.0f, 1.0f, false, {} },
     { "Feedback", 0.0f, 0.98f, 0.0f, false, {} },
@@ -124,7 +125,14 @@ TEST (Lv2Lilv, BundleDeclaresThePluginItsPortsAndMaker)
     ASSERT_NE (homepage, nullptr);
     EXPECT_STREQ (lilv_node_as_uri (homepage), "https://velmor.audio");
     lilv_node_free (homepage);
+    // No address rather than one that resolves to a file of the bundle.
+    EXPECT_EQ (lilv_plugin_get_author_email (loaded.plugin), nullptr);
     EXPECT_TRUE (lilv_plugin_verify (loaded.plugin));
+
+    // No nameless preset.
+    LilvNodes* presets = lilv_plugin_get_related (loaded.plugin, loaded.uri ("http://lv2plug.in/ns/ext/presets#Preset"));
+    EXPECT_EQ (lilv_nodes_size (presets), 0u);
+    lilv_nodes_free (presets);
 
     // Stereo in and out, and an atom input that takes parameter messages.
     const auto* audio = loaded.uri (LV2_CORE__AudioPort);
@@ -157,10 +165,10 @@ TEST (Lv2Lilv, TurtleDeclaresTheFourteenParametersWithRangesDefaultsAndLabels)
         const auto* parameter = loaded.uri (pluginUri + ":" + e.id);
         EXPECT_TRUE (lilv_nodes_contains (writable, parameter));
         EXPECT_EQ (loaded.text (parameter, rdfsLabel), e.id);
-        EXPECT_EQ (loaded.text (parameter, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"), LV2_CORE__Parameter);
+        EXPECT_EQ (loaded.text (parameter, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"), LV2_CORE_PREFIX "Parameter");
         EXPECT_FLOAT_EQ (loaded.number (parameter, LV2_CORE__minimum), e.minimum);
         EXPECT_FLOAT_EQ (loaded.number (parameter, LV2_CORE__maximum), e.maximum);
-        EXPECT_NEAR (loaded.number (parameter, LV2_CORE__default), e.defaultValue, 0.003f * e.defaultValue + 1e-6f);
+        EXPECT_NEAR (loaded.number (parameter, LV2_CORE__default), e.defaultValue, 0.003f * std::abs (e.defaultValue) + 1e-6f);
 
         LilvNodes* properties = lilv_world_find_nodes (loaded.world, parameter, loaded.uri (LV2_CORE__portProperty), nullptr);
         const bool toggled = properties != nullptr && lilv_nodes_contains (properties, loaded.uri (LV2_CORE__toggled));
@@ -211,10 +219,10 @@ protected:
     {
         folder = std::filesystem::temp_directory_path() / ("velmor-lv2-render-" + std::to_string (::getpid()));
         std::filesystem::create_directories (folder);
-        // Stereo saw chords with a little noise, 48 kHz, 1.5 s.
+        // Stereo saws with a little noise, 48 kHz, 3 s.
         WavFile input;
         input.sampleRate = 48000.0;
-        input.channels.assign (2, std::vector<float> (72000));
+        input.channels.assign (2, std::vector<float> (144000));
         uint32_t noise = 1;
         for (size_t i = 0; i < input.length(); ++i)
             for (size_t c = 0; c < 2; ++c)
@@ -249,11 +257,11 @@ protected:
     std::filesystem::path folder;
 };
 
-float largestDifference (const WavFile& a, const WavFile& b, size_t from)
+float largestDifference (const WavFile& a, const WavFile& b, size_t from, size_t to = SIZE_MAX)
 {
     float worst = 0.0f;
     for (size_t c = 0; c < a.channels.size(); ++c)
-        for (size_t i = from; i < a.length(); ++i)
+        for (size_t i = from; i < std::min (to, a.length()); ++i)
             worst = std::max (worst, std::abs (a.channels[c][i] - b.channels[c][i]));
     return worst;
 }
@@ -286,13 +294,16 @@ TEST_F (Lv2Render, ParametersSetByMessageMatchTheRenderer)
     const auto defaults = render ("renderer", "defaults.wav", {});
     ASSERT_EQ (lv2.length(), reference.length());
 
-    // Once the glides and the delay lines' memory of them have passed, the
-    // two agree; far from the default sound, so every message took effect.
-    const size_t settled = 24000;
-    const float difference = largestDifference (lv2, reference, settled);
-    std::printf ("settings by message: largest difference after 0.5 s %g\n", double (difference));
-    EXPECT_LE (difference, 1e-5f);
-    EXPECT_GT (largestDifference (lv2, defaults, settled), 0.1f);
+    // The host's changes glide from the default sound; the renderer starts on
+    // the new values. Once the glides and what the filter and the delay lines
+    // remember of them have faded, the two agree to the last bit; far from
+    // the default sound, so every message took effect.
+    for (size_t start = 0; start < lv2.length(); start += 12000)
+        std::printf ("settings by message: %.2f s: largest difference %g\n", double (start) / 48000.0,
+                     double (largestDifference (lv2, reference, start, start + 12000)));
+    EXPECT_LE (largestDifference (lv2, reference, 24000), 2e-5f) << "after 0.5 s";
+    EXPECT_EQ (largestDifference (lv2, reference, 96000), 0.0f) << "after 2 s";
+    EXPECT_GT (largestDifference (lv2, defaults, 24000), 0.1f);
 }
 
 TEST_F (Lv2Render, UnknownParameterIsRefused)
