@@ -24,6 +24,10 @@ install(CODE [[
   endforeach()
 ]])
 
+# cpack (and "make install") package what is built: they must not start a
+# build of every target first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmor-chorus)
 set(CPACK_PACKAGE_VENDOR VELMOR)

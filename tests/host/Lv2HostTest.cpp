@@ -3,6 +3,7 @@
 // that the state survives a round trip.
 #include "BundlePath.h"
 #include "HostedPlugin.h"
+#include "lv2/Lv2Parameters.h"
 
 namespace
 {
@@ -16,9 +17,10 @@ protected:
     {
         // An installed copy elsewhere on the search path would answer to the
         // same URI; the test must load the bundle it names.
-        for (const auto& folder : format.getDefaultLocationsToSearch().toStringArray())
+        const auto locations = format.getDefaultLocationsToSearch();
+        for (int i = 0; i < locations.getNumPaths(); ++i)
         {
-            const auto other = juce::File (folder).getChildFile (bundle.getFileName());
+            const auto other = locations[i].getChildFile (bundle.getFileName());
             ASSERT_TRUE (! other.exists() || other == bundle)
                 << "another copy of the plug-in is installed at " << other.getFullPathName();
         }
@@ -59,7 +61,21 @@ TEST_F (Lv2Host, DeclaresFourteenParametersWithTheirDefaults)
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "VELMOR Chorus");
     EXPECT_FALSE (plugin->acceptsMidi());
-    expectTheFourteenParameters (*plugin);
+
+    // JUCE's LV2 host lists the parameters by name (lilv keeps them sorted)
+    // and shows plain values, or the labels of on/off parameters.
+    ASSERT_EQ (size_t (chorusParameters (*plugin).size()), lv2Parameters.size());
+    for (const auto& e : lv2Parameters)
+    {
+        SCOPED_TRACE (e.id);
+        auto* p = findParameter (*plugin, e.id);
+        ASSERT_NE (p, nullptr);
+        const auto text = p->getText (p->getDefaultValue(), 100);
+        if (e.toggled)
+            EXPECT_EQ (text.toStdString(), e.scaleLabels[e.defaultValue > 0.5f ? 1 : 0]);
+        else
+            EXPECT_NEAR (text.getFloatValue(), e.defaultValue, 0.003f * std::abs (e.defaultValue) + 1e-6f) << text;
+    }
 }
 
 TEST_F (Lv2Host, ProcessesBlocksOfAnyLengthUpToTheAgreedSize)

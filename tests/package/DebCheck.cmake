@@ -53,7 +53,7 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 set(vst3_library "usr/lib/vst3/VELMOR Chorus.vst3/Contents/x86_64-linux/VELMOR Chorus.so")
-set(lv2_library "usr/lib/lv2/VELMOR Chorus.lv2/VELMOR Chorus.so")
+set(lv2_library "usr/lib/lv2/VELMOR Chorus.lv2/libVELMOR Chorus.so")
 foreach(path IN ITEMS "${vst3_library}" "${lv2_library}" "usr/lib/lv2/VELMOR Chorus.lv2/manifest.ttl"
                       "usr/lib/lv2/VELMOR Chorus.lv2/dsp.ttl" "usr/share/doc/velmor-chorus/Oswald-OFL.txt")
   string(FIND "${out}" "./${path}\n" at)

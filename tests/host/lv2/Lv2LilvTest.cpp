@@ -2,6 +2,7 @@
 // declare, and the sound of the plug-in driven by patch:Set messages
 // (velmor-lv2-render) against the plug-in's own offline renderer.
 #include "BundlePath.h"
+#include "Lv2Parameters.h"
 #include "WavFile.h"
 
 #include <lilv/lilv.h>
@@ -82,32 +83,6 @@ struct LoadedBundle
     std::vector<LilvNode*> nodes;
 };
 
-struct ExpectedParameter
-{
-    const char* id;
-    float minimum, maximum, defaultValue;
-    bool toggled;
-    std::vector<std::string> scaleLabels; // by rising value (JUCE writes them for on/off parameters)
-};
-
-// The host-facing parameter table. Frequency and rate step in thousandths of
-// their normalised range, so their defaults sit on the nearest step.
-const std::vector<ExpectedParameter> expectedParameters = {
-    { "InputGain", -30.0f, 12.0f, 0.0f, false, {} },
-    { "InputFilterFrequency", 20.0f, 20000.0f, 400.0f, false, {} },
-    { "InputFilterResonance", -24.0f, 24.0f, -3.0f, false, {} },
-    { "InputFilterType", 0.0f, 1.0f, 0.0f, true, { "Off", "On" } },
-    { "DelayTime", 1.0f, 30.0f, 15.0f, false, {} },
-    { "DelayLineCount", 1.0f, 4.0f, 4.0f, false, {} },
-    { "DelayLinesOffset", 0.0f, 1.0f, 1.0f, false, {} },
-    { "StereoWidth", 0.0f, 1.0f, 1.0f, false, {} },
-    { "Feedback", 0.0f, 0.98f, 0.0f, false, {} },
-    { "ModulationRate", 0.025f, 10.0f, 1.0f, false, {} },
-    { "EqualDepths", 0.0f, 1.0f, 1.0f, true, { "Off", "On" } },
-    { "ModulationDepthLeft", 0.0f, 100.0f, 30.0f, false, {} },
-    { "ModulationDepthRight", 0.0f, 100.0f, 30.0f, false, {} },
-    { "DryWet", 0.0f, 100.0f, 50.0f, false, {} },
-};
 } // namespace
 
 TEST (Lv2Lilv, BundleDeclaresThePluginItsPortsAndMaker)
@@ -157,9 +132,9 @@ TEST (Lv2Lilv, TurtleDeclaresTheFourteenParametersWithRangesDefaultsAndLabels)
     ASSERT_NE (loaded.plugin, nullptr);
     LilvNodes* writable = lilv_plugin_get_value (loaded.plugin, loaded.uri (LV2_PATCH__writable));
     ASSERT_NE (writable, nullptr);
-    EXPECT_EQ (lilv_nodes_size (writable), expectedParameters.size());
+    EXPECT_EQ (lilv_nodes_size (writable), lv2Parameters.size());
 
-    for (const auto& e : expectedParameters)
+    for (const auto& e : lv2Parameters)
     {
         SCOPED_TRACE (e.id);
         const auto* parameter = loaded.uri (pluginUri + ":" + e.id);
