@@ -48,6 +48,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 # at run time for the editor, which no link records.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxinerama1, libxrandr2, libxcursor1, libxrender1, libxss1")
-set(CPACK_DEBIAN_PACKAGE_ENHANCES "ardour, carla, qtractor, reaper")
+set(CPACK_DEBIAN_PACKAGE_ENHANCES "ardour, carla, qtractor")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
