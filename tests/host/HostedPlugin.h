@@ -180,19 +180,22 @@ inline void expectTheFourteenParameters (juce::AudioPluginInstance& plugin)
     }
 }
 
-// Dry only: once the mix has glided there, the input passes untouched.
-inline void expectDryOnlyPassesTheInput (HostedRun& run)
-{
-    run.set ("DryWet", "0");
-    run.process (sine (4800)); // the change arrives with this block; the mix glides to dry only
-    const auto input = sine (24000);
-    EXPECT_EQ (largestDifference (run.process (input), input), 0.0f);
-}
-
-// The default sound: loud, unlike the input, and the two channels modulated
+// The sound through the host, each check on a fresh instance: dry only
+// (once the mix has glided there) passes the input untouched; the default
+// sound is loud, unlike the input, and modulates the two channels
 // differently (full stereo width).
-inline void expectTheDefaultSoundIsAStereoChorus (HostedRun& run)
+inline void expectDryOnlyUntouchedAndTheDefaultSoundAStereoChorus (const std::function<HostedRun()>& makeRun)
 {
+    {
+        auto run = makeRun();
+        ASSERT_NE (run.plugin, nullptr);
+        run.set ("DryWet", "0");
+        run.process (sine (4800)); // the change arrives with this block; the mix glides to dry only
+        const auto input = sine (24000);
+        EXPECT_EQ (largestDifference (run.process (input), input), 0.0f);
+    }
+    auto run = makeRun();
+    ASSERT_NE (run.plugin, nullptr);
     const auto input = sine (48000);
     const auto output = run.process (input);
     EXPECT_GT (output.getRMSLevel (0, 0, 48000), 0.1f);
@@ -201,4 +204,20 @@ inline void expectTheDefaultSoundIsAStereoChorus (HostedRun& run)
     for (int i = 4800; i < 48000; ++i)
         channelDifference = std::max (channelDifference, std::abs (output.getSample (0, i) - output.getSample (1, i)));
     EXPECT_GT (channelDifference, 0.01f);
+}
+
+// Moves five parameters away from their defaults, as a user would before
+// the host saves its project (the host delivers them with the next block),
+// and returns the state the host saves.
+inline juce::MemoryBlock changeParametersAndSaveTheState (HostedRun& run)
+{
+    run.set ("DelayTime", "23");
+    run.set ("InputFilterFrequency", "2500");
+    run.set ("ModulationRate", "6.5");
+    run.set ("DelayLineCount", "3");
+    run.set ("EqualDepths", "Off");
+    run.process (sine (1024));
+    juce::MemoryBlock state;
+    run.plugin->getStateInformation (state);
+    return state;
 }

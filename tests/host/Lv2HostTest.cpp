@@ -97,33 +97,16 @@ TEST_F (Lv2Host, ProcessesBlocksOfAnyLengthUpToTheAgreedSize)
     }
 }
 
-TEST_F (Lv2Host, DryOnlyPassesTheInputUntouched)
+TEST_F (Lv2Host, DryOnlyIsUntouchedAndTheDefaultSoundIsAStereoChorus)
 {
-    auto run = hostedRun();
-    ASSERT_NE (run.plugin, nullptr);
-    expectDryOnlyPassesTheInput (run);
-}
-
-TEST_F (Lv2Host, DefaultSoundIsAChorus)
-{
-    auto run = hostedRun();
-    ASSERT_NE (run.plugin, nullptr);
-    expectTheDefaultSoundIsAStereoChorus (run);
+    expectDryOnlyUntouchedAndTheDefaultSoundAStereoChorus ([this] { return hostedRun(); });
 }
 
 TEST_F (Lv2Host, StateRoundTripsThroughTheHost)
 {
     auto first = hostedRun();
     ASSERT_NE (first.plugin, nullptr);
-    first.set ("DelayTime", "23");
-    first.set ("InputFilterFrequency", "2500");
-    first.set ("ModulationRate", "6.5");
-    first.set ("DelayLineCount", "3");
-    first.set ("EqualDepths", "Off");
-    first.process (sine (1024)); // the host sends the values with the next block
-
-    juce::MemoryBlock state;
-    first.plugin->getStateInformation (state);
+    const auto state = changeParametersAndSaveTheState (first);
     ASSERT_GT (state.getSize(), 0u);
 
     auto second = hostedRun();

@@ -92,18 +92,9 @@ TEST (Vst3Host, ProcessesBlocksOfAnyLength)
     }
 }
 
-TEST (Vst3Host, DryOnlyPassesTheInputUntouched)
+TEST (Vst3Host, DryOnlyIsUntouchedAndTheDefaultSoundIsAStereoChorus)
 {
-    auto run = hostedRun();
-    ASSERT_NE (run.plugin, nullptr);
-    expectDryOnlyPassesTheInput (run);
-}
-
-TEST (Vst3Host, DefaultSoundIsAChorus)
-{
-    auto run = hostedRun();
-    ASSERT_NE (run.plugin, nullptr);
-    expectTheDefaultSoundIsAStereoChorus (run);
+    expectDryOnlyUntouchedAndTheDefaultSoundAStereoChorus ([] { return hostedRun(); });
 }
 
 TEST (Vst3Host, AutomationGlidesWithoutClicks)
@@ -151,15 +142,7 @@ TEST (Vst3Host, StateRoundTripsThroughTheHost)
 {
     auto first = hostedRun();
     ASSERT_NE (first.plugin, nullptr);
-    first.set ("DelayTime", "23");
-    first.set ("InputFilterFrequency", "2500");
-    first.set ("ModulationRate", "6.5");
-    first.set ("DelayLineCount", "3");
-    first.set ("EqualDepths", "Off");
-    first.process (sine (1024)); // the host delivers automation with the next block
-
-    juce::MemoryBlock state;
-    first.plugin->getStateInformation (state);
+    const auto state = changeParametersAndSaveTheState (first);
 
     auto second = hostedRun();
     ASSERT_NE (second.plugin, nullptr);
