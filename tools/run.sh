@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds the plug-in, installs the VST3 bundle into the
-# user's VST3 folder, shows what a host sees when it loads it, and renders a
-# demo signal through the default sound.
+# Sets the machine up for the Linux build only, builds the plug-in, installs
+# the VST3 bundle into ~/.vst3 and the LV2 bundle into ~/.lv2, shows what a
+# host sees when it loads each, and renders a demo signal through the
+# default sound. (The test suite and the Windows toolchain: tools/test.sh.)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -9,16 +10,28 @@ source tools/common.sh
 
 bash tools/setup.sh
 
-configure build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j2 --target VelmorChorus_VST3 VelmorChorus_Standalone velmor-chorus-info velmor-chorus-render
+configure build -DCMAKE_BUILD_TYPE=Release -DVELMOR_WITH_TESTS=OFF -DVELMOR_WITH_BENCH=OFF
+cmake --build build -j2 --target VelmorChorus_VST3 VelmorChorus_LV2 VelmorChorus_Standalone \
+  velmor-chorus-info velmor-chorus-render
 
-bundle="$(cat build/vst3-bundle-path.txt)"
-installed="$HOME/.vst3/$(basename "$bundle")"
-mkdir -p "$HOME/.vst3"
-rm -rf "$installed"
-cp -R "$bundle" "$installed"
-echo "Installed: $installed"
-build/tools/velmor-chorus-info "$installed"
+# Copies a built bundle into a user plug-in folder, replacing an older copy.
+install_bundle() {
+  local bundle="$1" folder="$2"
+  local installed="$folder/$(basename "$bundle")"
+  mkdir -p "$folder"
+  rm -rf "$installed"
+  cp -R "$bundle" "$installed"
+  echo "Installed: $installed" >&2
+  echo "$installed"
+}
+
+vst3="$(install_bundle "$(cat build/vst3-bundle-path.txt)" "$HOME/.vst3")"
+install_bundle "$(cat build/lv2-bundle-path.txt)" "$HOME/.lv2" >/dev/null
+echo
+build/tools/velmor-chorus-info "$vst3"
+echo
+# What an LV2 host finds in ~/.lv2 (lilv's lv2info), without the port details.
+LV2_PATH="$HOME/.lv2" lv2info "$(cat build/lv2-uri.txt)" | sed -n '1,/Port 0:/p' | sed '$d'
 
 mkdir -p out
 build/tools/velmor-chorus-render --make-demo out/demo-dry.wav

@@ -1,23 +1,47 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on a fresh Debian 12 machine,
-# then fetches the embedded fonts. Safe to run again: every step is idempotent.
+# Installs what this Debian 12 machine needs, then fetches the embedded fonts.
+#   bash tools/setup.sh           the Linux build, install and demo (tools/run.sh)
+#   bash tools/setup.sh --tests   also the test suite: sanitizers and fuzzing,
+#                                 Xvfb, LV2 and package checks, and the Windows
+#                                 cross build with its installer
+#                                 (tools/windows/setup-windows.sh)
+# Safe to run again: every step is idempotent.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+tests=0
+case "${1:-}" in
+  "") ;;
+  --tests) tests=1 ;;
+  *) echo "usage: bash tools/setup.sh [--tests]" >&2; exit 2 ;;
+esac
+
 packages=(
   # toolchain and build
-  cmake g++ pkg-config ccache clang libclang-rt-14-dev
+  cmake g++ pkg-config ccache
   # JUCE and what Debian's repack needs to link
   juce-modules-source libfreetype-dev libasound2-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   # vector maths
   libxsimd-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # lv2info: what an LV2 host sees in the installed bundle
+  lilv-utils
   # fonts come from the npm registry
   nodejs npm
 )
+if ((tests)); then
+  packages+=(
+    # fuzzing
+    clang libclang-rt-14-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    # the LV2 test host on the library LV2 hosts use
+    liblilv-dev
+    # the .deb: cpack's dependency search (dpkg-shlibdeps) and dpkg-deb
+    dpkg-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,5 +62,7 @@ fi
 
 bash "$here/tools/fetch-fonts.sh"
 
-# The Windows x64 cross build: MinGW-w64, Wine, static libpng/libjpeg.
-bash "$here/tools/windows/setup-windows.sh"
+if ((tests)); then
+  # The Windows x64 cross build and installer: MinGW-w64, Wine, NSIS, static libpng/libjpeg.
+  bash "$here/tools/windows/setup-windows.sh"
+fi

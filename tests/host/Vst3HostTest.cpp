@@ -1,54 +1,35 @@
 // Loads the built "VELMOR Chorus.vst3" bundle through JUCE's VST3 hosting, as
 // a DAW would, and checks what a host sees and that audio passes.
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "BundlePath.h"
+#include "HostedPlugin.h"
 
 #include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <functional>
 #include <limits>
 #include <map>
 #include <random>
 
 namespace
 {
-const juce::File bundle { VELMOR_VST3_BUNDLE };
+const juce::File bundle { juce::String (bundlePath ("VELMOR_VST3_BUNDLE", VELMOR_VST3_BUNDLE)) };
 
 std::unique_ptr<juce::PluginDescription> describeBundle()
 {
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
-    if (types.size() != 1)
-        return nullptr;
-    return std::make_unique<juce::PluginDescription> (*types[0]);
+    return describePlugin (format, bundle.getFullPathName());
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate = 44100.0, int blockSize = 512)
+std::unique_ptr<juce::AudioPluginInstance> loadBundle (double sampleRate = 44100.0, int blockSize = 512)
 {
-    const auto description = describeBundle();
-    if (description == nullptr)
-        return nullptr;
     juce::VST3PluginFormat format;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
+    return loadPlugin (format, bundle.getFullPathName(), sampleRate, blockSize);
 }
 
-// The host parameters of the chorus, without the bypass switch that the VST3
-// wrapper adds on its own.
-juce::Array<juce::AudioProcessorParameter*> chorusParameters (juce::AudioPluginInstance& plugin)
+HostedRun hostedRun (double rate = 48000.0, int block = 256)
 {
-    juce::Array<juce::AudioProcessorParameter*> result;
-    for (auto* p : plugin.getParameters())
-        if (p != plugin.getBypassParameter())
-            result.add (p);
-    return result;
+    return HostedRun (loadBundle (rate, block), rate, block);
 }
 
 // The plug-in's own state inside the host's state, as text (JUCE's host wraps
@@ -67,13 +48,6 @@ juce::String pluginStateText (juce::AudioPluginInstance& plugin)
                     text << ours->toString();
         }
     return text;
-}
-juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (in);
-    layout.outputBuses.add (out);
-    return layout;
 }
 } // namespace
 
@@ -94,55 +68,18 @@ TEST (Vst3Host, BundleHasTheProductIdentity)
 
 TEST (Vst3Host, DeclaresFourteenParametersInOrderWithTheirDefaults)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "VELMOR Chorus");
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
 
-    struct Expected
-    {
-        const char* id;
-        float normalisedDefault;
-        const char* defaultText;
-    };
-    // Custom-mapped parameters step in thousandths: 400 Hz sits at 0.434,
-    // which the host shows as 401Hz; 1 Hz sits at 0.461 (1.00Hz).
-    const Expected expected[] = {
-        { "InputGain", 30.0f / 42.0f, "0dB" },
-        { "InputFilterFrequency", 0.434f, "401Hz" },
-        { "InputFilterResonance", 21.0f / 48.0f, "-3dB" },
-        { "InputFilterType", 0.0f, "Off" },
-        { "DelayTime", 14.0f / 29.0f, "15ms" },
-        { "DelayLineCount", 1.0f, "4" },
-        { "DelayLinesOffset", 1.0f, "1.0" },
-        { "StereoWidth", 1.0f, "1.0" },
-        { "Feedback", 0.0f, ".00" },
-        { "ModulationRate", 0.461f, "1.00Hz" },
-        { "EqualDepths", 1.0f, "On" },
-        { "ModulationDepthLeft", 0.3f, "30%" },
-        { "ModulationDepthRight", 0.3f, "30%" },
-        { "DryWet", 0.5f, "50%" },
-    };
-
-    const auto parameters = chorusParameters (*plugin);
-    ASSERT_EQ (parameters.size(), 14);
-    for (int i = 0; i < 14; ++i)
-    {
-        auto* p = parameters[i];
-        const auto& e = expected[i];
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (p->getName (100), e.id);
-        EXPECT_NEAR (p->getDefaultValue(), e.normalisedDefault, 1e-5f);
-        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText);
-    }
-    EXPECT_EQ (parameters.getFirst()->getName (100), "InputGain");
-    EXPECT_EQ (parameters.getLast()->getName (100), "DryWet");
+    expectTheFourteenParameters (*plugin);
 }
 
 TEST (Vst3Host, AcceptsMatchingMonoAndStereoLayoutsOnly)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     using Set = juce::AudioChannelSet;
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
@@ -154,7 +91,7 @@ TEST (Vst3Host, ProcessesBlocksOfAnyLength)
 {
     for (const auto& set : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
     {
-        auto plugin = loadPlugin (48000.0, 10000);
+        auto plugin = loadBundle (48000.0, 10000);
         ASSERT_NE (plugin, nullptr);
         ASSERT_TRUE (plugin->setBusesLayout (layoutOf (set, set)));
         plugin->prepareToPlay (48000.0, 10000);
@@ -181,103 +118,9 @@ TEST (Vst3Host, ProcessesBlocksOfAnyLength)
     }
 }
 
-namespace
+TEST (Vst3Host, DryOnlyIsUntouchedAndTheDefaultSoundIsAStereoChorus)
 {
-struct HostedRun
-{
-    explicit HostedRun (double rate = 48000.0, int block = 256) : plugin (loadPlugin (rate, block)), blockSize (block)
-    {
-        if (plugin != nullptr)
-            plugin->prepareToPlay (rate, block);
-    }
-
-    juce::AudioProcessorParameter* parameter (const juce::String& id)
-    {
-        for (auto* p : chorusParameters (*plugin))
-            if (p->getName (100) == id)
-                return p;
-        return nullptr;
-    }
-
-    // Sets a parameter by its plain value, as an automation lane would.
-    void set (const juce::String& id, const juce::String& text)
-    {
-        auto* p = parameter (id);
-        p->setValueNotifyingHost (p->getValueForText (text));
-    }
-
-    // Processes `input` in host blocks and returns the output.
-    juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input,
-                                      const std::function<void (int block)>& beforeBlock = {})
-    {
-        juce::AudioBuffer<float> output (input);
-        juce::MidiBuffer midi;
-        for (int start = 0, block = 0; start < input.getNumSamples(); start += blockSize, ++block)
-        {
-            if (beforeBlock)
-                beforeBlock (block);
-            const int count = juce::jmin (blockSize, input.getNumSamples() - start);
-            juce::AudioBuffer<float> slice (output.getArrayOfWritePointers(), output.getNumChannels(), start, count);
-            plugin->processBlock (slice, midi);
-        }
-        return output;
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    const int blockSize;
-};
-
-juce::AudioBuffer<float> sine (int length, double rate = 48000.0)
-{
-    juce::AudioBuffer<float> buffer (2, length);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, float (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate)));
-    return buffer;
-}
-
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
-{
-    float worst = 0.0f;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = from; i < a.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-    return worst;
-}
-
-float largestStep (const juce::AudioBuffer<float>& a, int from, int to)
-{
-    float worst = 0.0f;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = juce::jmax (1, from); i < to; ++i)
-            worst = std::max (worst, std::abs (a.getSample (ch, i) - a.getSample (ch, i - 1)));
-    return worst;
-}
-} // namespace
-
-TEST (Vst3Host, DryOnlyPassesTheInputUntouched)
-{
-    HostedRun run;
-    ASSERT_NE (run.plugin, nullptr);
-    run.set ("DryWet", "0");
-    run.process (sine (4800)); // let the mix glide to dry only
-    const auto input = sine (24000);
-    EXPECT_EQ (largestDifference (run.process (input), input), 0.0f);
-}
-
-TEST (Vst3Host, DefaultSoundIsAChorus)
-{
-    HostedRun run;
-    ASSERT_NE (run.plugin, nullptr);
-    const auto input = sine (48000);
-    const auto output = run.process (input);
-    EXPECT_GT (output.getRMSLevel (0, 0, 48000), 0.1f);
-    EXPECT_GT (largestDifference (output, input, 4800), 0.05f);
-    // The two channels are modulated differently (full stereo width).
-    float channelDifference = 0.0f;
-    for (int i = 4800; i < 48000; ++i)
-        channelDifference = std::max (channelDifference, std::abs (output.getSample (0, i) - output.getSample (1, i)));
-    EXPECT_GT (channelDifference, 0.01f);
+    expectDryOnlyUntouchedAndTheDefaultSoundAStereoChorus ([] { return hostedRun(); });
 }
 
 TEST (Vst3Host, AutomationGlidesWithoutClicks)
@@ -285,7 +128,7 @@ TEST (Vst3Host, AutomationGlidesWithoutClicks)
     // Every smoothed parameter jumps across its range in one automation step;
     // the glide spreads each change over just under 20 ms, so no output step
     // may be much larger than those of the steady sound around it.
-    HostedRun run (48000.0, 128);
+    auto run = hostedRun (48000.0, 128);
     ASSERT_NE (run.plugin, nullptr);
     run.set ("DryWet", "0");
     const auto input = sine (48000);
@@ -310,7 +153,7 @@ TEST (Vst3Host, AutomationGlidesWithoutClicks)
 
 TEST (Vst3Host, FreshInstanceStartsOnRainbow)
 {
-    HostedRun run;
+    auto run = hostedRun();
     ASSERT_NE (run.plugin, nullptr);
     const std::pair<const char*, const char*> expected[] = {
         { "DelayTime", "8ms" },      { "DelayLinesOffset", "0.3" }, { "Feedback", ".24" },   { "DryWet", "50%" },
@@ -323,19 +166,11 @@ TEST (Vst3Host, FreshInstanceStartsOnRainbow)
 
 TEST (Vst3Host, StateRoundTripsThroughTheHost)
 {
-    HostedRun first;
+    auto first = hostedRun();
     ASSERT_NE (first.plugin, nullptr);
-    first.set ("DelayTime", "23");
-    first.set ("InputFilterFrequency", "2500");
-    first.set ("ModulationRate", "6.5");
-    first.set ("DelayLineCount", "3");
-    first.set ("EqualDepths", "Off");
-    first.process (sine (1024)); // the host delivers automation with the next block
+    const auto state = changeParametersAndSaveTheState (first);
 
-    juce::MemoryBlock state;
-    first.plugin->getStateInformation (state);
-
-    HostedRun second;
+    auto second = hostedRun();
     ASSERT_NE (second.plugin, nullptr);
     second.plugin->setStateInformation (state.getData(), int (state.getSize()));
     for (auto* p : chorusParameters (*first.plugin))
@@ -354,7 +189,7 @@ TEST (Vst3Host, StateRoundTripsThroughTheHost)
 
 TEST (Vst3Host, EditorOpensClosesAndResizesRepeatedly)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
     for (int round = 0; round < 5; ++round)
@@ -415,7 +250,7 @@ juce::MemoryBlock withOwnStateEdited (const juce::MemoryBlock& hostState, const 
 
 TEST (Vst3Host, NonFiniteStateValuesNeverReachTheSoundOrTheNextState)
 {
-    HostedRun run;
+    auto run = hostedRun();
     ASSERT_NE (run.plugin, nullptr);
     juce::MemoryBlock state;
     run.plugin->getStateInformation (state);
@@ -510,7 +345,7 @@ TEST (Vst3Host, ANonFiniteInputSampleNeitherSilencesNorPoisonsTheEffect)
     for (float bad : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
     {
         SCOPED_TRACE (bad);
-        HostedRun run (48000.0, 256);
+        auto run = hostedRun (48000.0, 256);
         ASSERT_NE (run.plugin, nullptr);
         run.set ("Feedback", "0.9");
         run.set ("DryWet", "100");
@@ -527,7 +362,7 @@ TEST (Vst3Host, ANonFiniteInputSampleNeitherSilencesNorPoisonsTheEffect)
 
 TEST (Vst3Host, NaNAsAnyNormalisedParameterValueIsIgnored)
 {
-    HostedRun run (48000.0, 512);
+    auto run = hostedRun (48000.0, 512);
     ASSERT_NE (run.plugin, nullptr);
     run.set ("DryWet", "100");
     run.process (sine (512));
@@ -555,7 +390,7 @@ TEST (Vst3Host, ProcessesBeforeItIsActivated)
 {
     // JUCE's host only processes once it has activated the plug-in; some
     // hosts call process right after setupProcessing.
-    auto plugin = loadPlugin (44100.0, 512);
+    auto plugin = loadBundle (44100.0, 512);
     ASSERT_NE (plugin, nullptr);
     auto component = vst3Interface<Steinberg::Vst::IComponent> (*plugin);
     auto processor = vst3Interface<Steinberg::Vst::IAudioProcessor> (*plugin);
@@ -604,7 +439,7 @@ TEST (Vst3Host, TheProgramListNamesItsOneProgram)
 
 TEST (Vst3Host, SampleRateAndBlockSizeChangesWhileFeedbackRings)
 {
-    HostedRun run (48000.0, 256);
+    auto run = hostedRun (48000.0, 256);
     ASSERT_NE (run.plugin, nullptr);
     run.set ("Feedback", "0.98");
     run.set ("DelayTime", "30");
@@ -641,7 +476,7 @@ TEST (Vst3Host, StateRestoreLeavesEveryHostValueWhereTheStateHasIt)
     // state gives back is the legal value each one stands for — exactly 0 or
     // 1 for a switch, a whole line count, the nearest 0.001 step of a
     // custom-mapped parameter, the value itself for the others.
-    HostedRun run (48000.0, 256);
+    auto run = hostedRun (48000.0, 256);
     ASSERT_NE (run.plugin, nullptr);
     const auto parameters = chorusParameters (*run.plugin);
     std::minstd_rand random (17);
@@ -695,7 +530,7 @@ TEST (Vst3Host, TailLengthCoversTheMeasuredDecay)
                            Case { "0.98", "30", "30" } })
     {
         SCOPED_TRACE (juce::String ("feedback ") + c.feedback + ", " + c.delay + " ms, depth " + c.depth);
-        HostedRun run (48000.0, 512);
+        auto run = hostedRun (48000.0, 512);
         ASSERT_NE (run.plugin, nullptr);
         run.set ("Feedback", c.feedback);
         run.set ("DelayTime", c.delay);

@@ -27,6 +27,8 @@ packages=(
   # apt-get source unpacks with dpkg-source; xsimd is header-only and serves
   # the cross build as it is
   dpkg-dev libxsimd-dev
+  # the installer compiler (64-bit stubs: Target amd64-unicode)
+  nsis
 )
 
 apt_get() {

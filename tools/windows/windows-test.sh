@@ -23,7 +23,7 @@ cmake -S . -B "$build" "${launcher[@]}" \
 
 start=$SECONDS
 cmake --build "$build" -j2 --target VelmorChorus_VST3 velmor-chorus-render \
-  velmor_win_smoke velmor_win_wav velmor_win_presets
+  velmor_win_smoke velmor_win_wav velmor_win_presets velmor_installer
 echo "windows-test: build took $((SECONDS - start)) s"
 
 # The tests' Wine prefix (tests/windows/CMakeLists.txt sets the same for ctest).
