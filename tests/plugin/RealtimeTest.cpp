@@ -35,7 +35,8 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
-void setPlain (juce::AudioProcessorValueTreeState& state, const char* id, float value)
+// Only the allocation-counting tests use it (not built with sanitizers).
+[[maybe_unused]] void setPlain (juce::AudioProcessorValueTreeState& state, const char* id, float value)
 {
     auto* parameter = state.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
