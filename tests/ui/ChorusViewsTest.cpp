@@ -196,8 +196,7 @@ TEST_F (ChorusViewsTest, FilterViewFollowsTheFilterTypeOnTheNextTick)
 
 TEST_F (ChorusViewsTest, FilterViewDragSetsFrequencyOnAPitchScaleAndResonanceLinearly)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& view = filterView();
     const int w = view.getWidth(), h = view.getHeight();
     ASSERT_EQ (w % 2, 0); // so that the middle column is exactly half-way
@@ -235,8 +234,7 @@ TEST_F (ChorusViewsTest, FilterViewDragSetsFrequencyOnAPitchScaleAndResonanceLin
 
 TEST_F (ChorusViewsTest, FilterViewIgnoresTheRightButton)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& view = filterView();
     const float frequency = value ("InputFilterFrequency"), resonance = value ("InputFilterResonance");
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
@@ -361,8 +359,7 @@ TEST_F (ChorusViewsTest, CurvesViewThicknessFollowsFeedback)
 
 TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& view = curves();
     juce::uint32 now = juce::Time::getMillisecondCounter();
     view.clock = [&now] { return now; };

@@ -46,8 +46,7 @@ protected:
 
 TEST_F (ControlEditorFixture, RightClickShowsTheKnobsValueAndUnitInACentredPanel)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     struct Case
     {
         int slot;
@@ -81,8 +80,7 @@ TEST_F (ControlEditorFixture, RightClickShowsTheKnobsValueAndUnitInACentredPanel
 
 TEST_F (ControlEditorFixture, TypedTextIsCommittedSnappedIntoRangeAndCloses)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     struct Case
     {
         int slot;
@@ -126,8 +124,7 @@ TEST_F (ControlEditorFixture, TypedTextIsCommittedSnappedIntoRangeAndCloses)
 
 TEST_F (ControlEditorFixture, DefaultButtonResetsAndAClickOutsideLeavesTheValue)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     set ("InputGain", -12.0f);
     rightClick (inputGain);
     click (row (0).defaultButton);
@@ -149,8 +146,7 @@ TEST_F (ControlEditorFixture, DefaultButtonResetsAndAClickOutsideLeavesTheValue)
 
 TEST_F (ControlEditorFixture, FilterDisplayGivesTwoRowsFirstOneFocused)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     rightClick (inputFilterFrequency);
     ASSERT_TRUE (row (0).isVisible() && row (1).isVisible());
     EXPECT_EQ (row (0).nameLabel.getText(), "INPUT FILTER FREQUENCY");

@@ -122,8 +122,7 @@ TEST_F (EditorFixture, ReopeningRestoresTheSizeAndMetrics)
 
 TEST_F (EditorFixture, DraggingAKnobChangesItsParameterUndoably)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& knob = dynamic_cast<KnobContainer&> (container (delayTime)).slider;
     const float before = value ("DelayTime");
     processor->getUndoManager().clearUndoHistory();
@@ -141,8 +140,7 @@ TEST_F (EditorFixture, DraggingAKnobChangesItsParameterUndoably)
 
 TEST_F (EditorFixture, RightClickOpensValueEntryWithoutMovingTheKnob)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& knob = dynamic_cast<KnobContainer&> (container (inputGain)).slider;
     const float before = value ("InputGain");
     click (knob, knob.getLocalBounds().getCentre(), true);

@@ -102,8 +102,7 @@ protected:
 
 TEST_F (BrowserFixture, ListsCategoriesAndFiltersByCategoryAndSearch)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     openBrowser();
     const juce::StringArray expected { "ALL", "USER", "FAVOURITES", "FACTORY" };
     EXPECT_EQ (categoryNames(), expected);
@@ -145,8 +144,7 @@ TEST_F (BrowserFixture, ListsCategoriesAndFiltersByCategoryAndSearch)
 
 TEST_F (BrowserFixture, StarredPresetIsAFavouriteAcrossInstances)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     openBrowser();
     const auto current = manager().getCurrentPreset();
     clickRow (browser().presetList, "FLANGUS", true);
@@ -177,8 +175,7 @@ TEST_F (BrowserFixture, StarredPresetIsAFavouriteAcrossInstances)
 
 TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     openBrowser();
     auto& dialog = browser().saveAsDialog;
     click (browser().saveAsButton);
@@ -242,8 +239,7 @@ TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
 
 TEST_F (BrowserFixture, OverwriteAndDeleteAskFirstThenAct)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     editor->savePresetAs ("Mine", {});
     ASSERT_EQ (manager().getCurrentPreset()->name, "MINE");
     openBrowser();
@@ -294,8 +290,7 @@ TEST_F (BrowserFixture, OverwriteAndDeleteAskFirstThenAct)
 
 TEST_F (BrowserFixture, DialogsIgnoreTheirDimmedAreaAndOutliveAHiddenBrowser)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     editor->savePresetAs ("Mine", {});
     openBrowser();
     struct Case
@@ -334,8 +329,7 @@ TEST_F (BrowserFixture, DialogsIgnoreTheirDimmedAreaAndOutliveAHiddenBrowser)
 
 TEST_F (BrowserFixture, AboutOverlayShowsProductVersionAndLink)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     auto& about = header().getAboutOverlay();
     click (header().titleButton);
     ASSERT_TRUE (about.isVisible());
@@ -357,8 +351,7 @@ TEST_F (BrowserFixture, AboutOverlayShowsProductVersionAndLink)
 
 TEST_F (BrowserFixture, RenderedRowsAlternateAndTheCurrentOneIsLit)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     openBrowser();
     auto& list = browser().presetList;
     const int current = browser().getSelectedPresetRow();
@@ -376,8 +369,7 @@ TEST_F (BrowserFixture, RenderedRowsAlternateAndTheCurrentOneIsLit)
 
 TEST_F (BrowserFixture, SavedStateRestoresTheNewPresetAndItsValues)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     // Load a factory preset from the browser, turn a knob, save as "My Sound".
     openBrowser();
     clickRow (browser().presetList, "DEEP CHORUS");
