@@ -11,6 +11,7 @@
 #include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/views/FilterView.h"
 #include "ui/views/MultiCurvesComponent.h"
+#include "ui/lookandfeel/UiMetrics.h"
 #include "support/EditorHarness.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,104 @@ TEST_F (ChorusViewsTest, CurvesViewThicknessFollowsFeedback)
         std::nth_element (thickness.begin(), median, thickness.end());
         EXPECT_NEAR (*median, (1.0 + feedback) * lineWidth(), 0.08);
     }
+}
+
+TEST_F (ChorusViewsTest, CurvesViewKeepsItsCurvesInsideTheFrameAtFullDepth)
+{
+    // Full depth and the thickest stroke, at every size: the frame looks as
+    // it does around flat curves, and the curves still reach close to it
+    // (not clipped flat).
+    set ("Feedback", 0.98f);
+    set ("EqualDepths", 1.0f);
+    for (float scale : { 0.8f, 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+        auto& view = curves();
+        const ScopedUiMetrics metrics (editor->getUiMetrics());
+        set ("ModulationDepthRight", 0.0f);
+        const auto flat = paintedBy (view);
+        set ("ModulationDepthRight", 100.0f);
+        const auto full = paintedBy (view);
+        const int frame = juce::jmax (1, int (lineWidth())), w = full.getWidth(), h = full.getHeight();
+        int changed = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x < frame || y < frame || x >= w - frame || y >= h - frame) && full.getPixelAt (x, y) != flat.getPixelAt (x, y))
+                    ++changed;
+        EXPECT_EQ (changed, 0);
+
+        // The highest and lowest curve pixels lie within two pixels of the frame.
+        int top = h, bottom = -1;
+        for (int y = frame; y < h - frame; ++y)
+            for (int x = frame; x < w - frame; ++x)
+                if (full.getPixelAt (x, y).getAlpha() > 0x80)
+                    top = std::min (top, y), bottom = std::max (bottom, y);
+        EXPECT_LE (top, frame + 2);
+        EXPECT_GE (bottom, h - 1 - frame - 2);
+    }
+}
+
+TEST_F (ChorusViewsTest, CurvesViewScrollsRightAndPaintsOnlyWhenSomethingMoves)
+{
+    // One flat-free curve: where its highest point lies tells how far it moved.
+    set ("DelayLineCount", 1.0f);
+    set ("EqualDepths", 1.0f);
+    set ("ModulationDepthRight", 100.0f);
+    set ("ModulationRate", 1.0f);
+    auto& view = curves();
+    juce::uint32 now = 0;
+    view.clock = [&now] { return now; };
+    view.update();
+    auto peakColumn = [&]
+    {
+        // The middle of the first crest wholly in view: the first run of
+        // columns where the curve reaches highest, not touching the left edge.
+        const auto image = paintedBy (view);
+        const int margin = int (lineWidth()) + 1;
+        std::vector<int> topRow;
+        for (int x = margin; x < image.getWidth() - margin; ++x)
+        {
+            int y = margin;
+            while (y < image.getHeight() && image.getPixelAt (x, y).getAlpha() <= 0x80)
+                ++y;
+            topRow.push_back (y);
+        }
+        const int highest = *std::min_element (topRow.begin(), topRow.end());
+        size_t x = 0;
+        while (x < topRow.size() && topRow[x] == highest)
+            ++x; // a crest cut by the left edge
+        while (x < topRow.size() && topRow[x] != highest)
+            ++x;
+        size_t end = x;
+        while (end < topRow.size() && topRow[end] == highest)
+            ++end;
+        return x < topRow.size() ? margin + int (x + end - 1) / 2 : -1;
+    };
+    const int before = peakColumn();
+    ASSERT_GE (before, 0);
+    // 200 ms at 1 Hz: sqrt (1) / 30 * 200 * 0.4 = 2.67 points of 70 across the inside.
+    now += 200;
+    view.update();
+    const float expected = 2.6667f * float (view.getWidth() - 2 * int (lineWidth())) / 70.0f;
+    const int after = peakColumn();
+    const int period = int (0.5f * float (view.getWidth()));
+    const int moved = ((after - before) % period + period) % period;
+    EXPECT_NEAR (moved, expected, 1.5);
+
+    // Nothing moves while paused: the frames that follow paint nothing.
+    view.paused = true;
+    view.update();
+    paintedBy (view);
+    const int painted = view.framesPainted;
+    REQUIRE_WINDOW (showInWindow());
+    pumpMessages (300);
+    EXPECT_EQ (view.framesPainted, painted);
+    // Running, it paints at its frame rate (a 16 ms timer).
+    view.clock = [] { return juce::Time::getMillisecondCounter(); };
+    view.paused = false;
+    pumpMessages (500);
+    EXPECT_GT (view.framesPainted - painted, 15);
 }
 
 TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)

@@ -327,6 +327,36 @@ TEST_F (BrowserFixture, DialogsIgnoreTheirDimmedAreaAndOutliveAHiddenBrowser)
     EXPECT_FALSE (b.isVisible());
 }
 
+TEST_F (BrowserFixture, TheCurrentPresetIsInViewWhenShownAndAfterAResize)
+{
+    REQUIRE_WINDOW (hasWindow);
+    auto& list = browser().presetList;
+    const auto inView = [&]
+    {
+        const int row = browser().getSelectedPresetRow();
+        return row >= 0 && list.getViewport()->getViewArea().contains (list.getRowPosition (row, false));
+    };
+    // The last preset of the list and one in the middle, each at every size.
+    for (const int which : { -1, 15 })
+        for (float scale : { 0.8f, 1.0f, 1.5f })
+        {
+            SCOPED_TRACE (juce::String (which) + " at " + juce::String (scale));
+            const auto names = presetNames();
+            auto* preset = findPreset (names[which < 0 ? names.size() - 1 : which]);
+            ASSERT_NE (preset, nullptr);
+            editor->loadPreset (preset);
+            editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+            openBrowser();
+            EXPECT_TRUE (inView());
+            // Resized while shown: the rows change height, the current one stays in view.
+            const float other = scale == 1.5f ? 0.8f : 1.5f;
+            editor->setSize (juce::roundToInt (692 * other), juce::roundToInt (330 * other));
+            EXPECT_TRUE (inView());
+            click (browser().doneButton);
+            ASSERT_FALSE (browser().isVisible());
+        }
+}
+
 TEST_F (BrowserFixture, AboutOverlayShowsProductVersionAndLink)
 {
     REQUIRE_WINDOW (hasWindow);
@@ -340,6 +370,32 @@ TEST_F (BrowserFixture, AboutOverlayShowsProductVersionAndLink)
     EXPECT_EQ (about.webLink.getButtonText(), "velmor.audio");
     EXPECT_TRUE (about.iconButton.isVisible()); // the design's drawing
     EXPECT_GE (about.productLabel.getY(), about.iconButton.getBottom());
+
+    // At every size the version keeps clear of the title above it (read from
+    // the pixels: the title is white, the version in the accent colour).
+    for (float scale : { 0.8f, 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+        const auto image = about.createComponentSnapshot (about.getLocalBounds(), true, 1.0f);
+        const auto area = about.getLocalArea (about.productLabel.getParentComponent(),
+                                              about.productLabel.getBounds().getUnion (about.versionLabel.getBounds()));
+        int whiteBottom = -1, accentTop = image.getHeight();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getRed() > 0xc0 && c.getGreen() > 0xc0 && c.getBlue() > 0xc0)
+                    whiteBottom = std::max (whiteBottom, y);
+                else if (c.getBlue() > 0xb0 && c.getRed() < 0x60)
+                    accentTop = std::min (accentTop, y);
+            }
+        ASSERT_GE (whiteBottom, 0);
+        ASSERT_LT (accentTop, image.getHeight());
+        EXPECT_GT (accentTop, whiteBottom + 1);
+        // The title is drawn at its font's size, not shrunk to fit its label.
+        EXPECT_GE (about.productLabel.getHeight(), int (about.productLabel.getFont().getHeight()));
+    }
 
     click (about.webLink);
     EXPECT_EQ (openedPages, juce::StringArray ("https://velmor.audio"));
