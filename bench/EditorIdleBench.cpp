@@ -45,7 +45,7 @@ void runMessageLoop (double seconds)
 int main (int argc, char** argv)
 {
     double seconds = 20.0, scale = 1.0;
-    bool paused = false;
+    bool paused = false, empty = false;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -53,14 +53,18 @@ int main (int argc, char** argv)
             seconds = juce::String (argv[++i]).getDoubleValue();
         else if (arg == "--paused")
             paused = true;
+        else if (arg == "--empty-window")
+            empty = true;
         else if (arg == "--scale" && i + 1 < argc)
             scale = juce::String (argv[++i]).getDoubleValue();
         else
         {
-            std::printf ("usage: editor_idle_bench [--seconds S (20)] [--scale 0.8..1.5 (1)] [--paused]\n"
+            std::printf ("usage: editor_idle_bench [--seconds S (20)] [--scale 0.8..1.5 (1)] [--paused | --empty-window]\n"
                          "Opens the chorus editor in a window (under Xvfb on a headless machine), runs\n"
                          "the message loop for S seconds and prints the CPU time per second of wall time.\n"
-                         "With --paused the curves stand still (as after a click on them).\n");
+                         "With --paused the curves stand still (as after a click on them); with\n"
+                         "--empty-window an empty window of the same size stands in for the editor: the\n"
+                         "floor that JUCE's window machinery sets.\n");
             return arg == "--help" ? 0 : 2;
         }
     }
@@ -80,7 +84,7 @@ int main (int argc, char** argv)
         return 1;
     }
     ChorusProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    std::unique_ptr<juce::Component> editor (empty ? new juce::Component() : processor.createEditorIfNeeded());
     editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
     editor->addToDesktop (0);
     editor->setVisible (true);
@@ -99,11 +103,14 @@ int main (int argc, char** argv)
     const double cpu = cpuSeconds() - cpuStart, wall = wallSeconds() - wallStart;
     const int frames = (curves != nullptr ? curves->framesPainted : 0) - framesBefore;
 
-    std::printf ("editor open %.1f s at %.2fx: CPU %.3f s, %.2f %% of one core; curves %.1f frames/s\n", wall, scale, cpu,
-                 100.0 * cpu / wall, static_cast<double> (frames) / wall);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    std::printf ("editor open %.1f s at %.2fx: CPU %.3f s, %.2f %% of one core; curves %.1f frames/s (display refresh %.0f Hz)\n",
+                 wall, scale, cpu, 100.0 * cpu / wall, static_cast<double> (frames) / wall,
+                 display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0);
 
     editor->removeFromDesktop();
-    processor.editorBeingDeleted (editor.get());
+    if (auto* pluginEditor = dynamic_cast<juce::AudioProcessorEditor*> (editor.get()))
+        processor.editorBeingDeleted (pluginEditor);
     editor.reset();
     return 0;
 }

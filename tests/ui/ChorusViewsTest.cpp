@@ -396,64 +396,53 @@ TEST_F (ChorusViewsTest, CurvesViewKeepsItsCurvesInsideTheFrameAtFullDepth)
 
 TEST_F (ChorusViewsTest, CurvesViewScrollsRightAndPaintsOnlyWhenSomethingMoves)
 {
-    // One flat-free curve: where its highest point lies tells how far it moved.
     set ("DelayLineCount", 1.0f);
     set ("EqualDepths", 1.0f);
     set ("ModulationDepthRight", 100.0f);
-    set ("ModulationRate", 1.0f);
     auto& view = curves();
     juce::uint32 now = 0;
     view.clock = [&now] { return now; };
     view.update();
-    auto peakColumn = [&]
-    {
-        // The middle of the first crest wholly in view: the first run of
-        // columns where the curve reaches highest, not touching the left edge.
-        const auto image = paintedBy (view);
-        const int margin = int (lineWidth()) + 1;
-        std::vector<int> topRow;
-        for (int x = margin; x < image.getWidth() - margin; ++x)
-        {
-            int y = margin;
-            while (y < image.getHeight() && image.getPixelAt (x, y).getAlpha() <= 0x80)
-                ++y;
-            topRow.push_back (y);
-        }
-        const int highest = *std::min_element (topRow.begin(), topRow.end());
-        size_t x = 0;
-        while (x < topRow.size() && topRow[x] == highest)
-            ++x; // a crest cut by the left edge
-        while (x < topRow.size() && topRow[x] != highest)
-            ++x;
-        size_t end = x;
-        while (end < topRow.size() && topRow[end] == highest)
-            ++end;
-        return x < topRow.size() ? margin + int (x + end - 1) / 2 : -1;
-    };
-    const int before = peakColumn();
-    ASSERT_GE (before, 0);
-    // 200 ms at 1 Hz: sqrt (1) / 30 * 200 * 0.4 = 2.67 points of 70 across the inside.
+    view.elapsedMs = 0.0f; // a small clock: a float counts its milliseconds exactly
+    const auto before = paintedBy (view);
+    // In 200 ms the curves move sqrt (rate) / 30 * 200 * 0.4 of the 70 points across the inside.
     now += 200;
     view.update();
-    const float expected = 2.6667f * float (view.getWidth() - 2 * int (lineWidth())) / 70.0f;
-    const int after = peakColumn();
-    const int period = int (0.5f * float (view.getWidth()));
-    const int moved = ((after - before) % period + period) % period;
-    EXPECT_NEAR (moved, expected, 1.5);
+    const auto after = paintedBy (view);
+    const int margin = int (lineWidth()) + 1, w = before.getWidth(), h = before.getHeight();
+    const double expected = std::sqrt (double (view.rate.load())) / 30.0 * 200.0 * 0.4 * (w - 2 * int (lineWidth())) / 70.0;
+
+    // The shift to the right that best lays the earlier picture over the later one.
+    int best = -1;
+    double bestDifference = 1e30;
+    for (int shift = 0; shift < w / 2; ++shift)
+    {
+        double difference = 0.0;
+        for (int y = margin; y < h - margin; ++y)
+            for (int x = margin + shift; x < w - margin; ++x)
+                difference += std::abs (after.getPixelAt (x, y).getAlpha() - before.getPixelAt (x - shift, y).getAlpha());
+        difference /= double (w - 2 * margin - shift);
+        if (difference < bestDifference)
+            bestDifference = difference, best = shift;
+    }
+    EXPECT_NEAR (best, expected, 1.5);
 
     // Nothing moves while paused: the frames that follow paint nothing.
-    view.paused = true;
-    view.update();
-    paintedBy (view);
-    const int painted = view.framesPainted;
     REQUIRE_WINDOW (showInWindow());
+    pumpMessages (300); // the window's first paint
+    view.paused = true;
+    pumpMessages (100);
+    const int painted = view.framesPainted;
     pumpMessages (300);
     EXPECT_EQ (view.framesPainted, painted);
-    // Running, it paints at its frame rate (a 16 ms timer).
+    // Running, it paints at the editor's frame rate (60 a second).
     view.clock = [] { return juce::Time::getMillisecondCounter(); };
     view.paused = false;
+    view.update();
+    view.elapsedMs = 0.0f;
+    set ("ModulationRate", 10.0f); // fast enough to move every frame
     pumpMessages (500);
-    EXPECT_GT (view.framesPainted - painted, 15);
+    EXPECT_GT (view.framesPainted - painted, 20);
 }
 
 TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
