@@ -17,7 +17,6 @@ ControlEditorParameter::ControlEditorParameter()
     valueField.setLookAndFeel (&lookAndFeel);
     styleOverlayField (valueField, OverlayColours::white);
     valueField.setSelectAllWhenFocused (true);
-    valueField.setJustification (juce::Justification::centredLeft);
     valueField.onReturnKey = [this] { commit(); };
     valueField.onEscapeKey = [this] { finish(); };
 
@@ -166,6 +165,5 @@ void ControlEditorParameter::resized()
     if (unitWidth > static_cast<float> (unitLabel.getWidth()) && unitWidth > 0.0f)
         unitFont.setHeight (unitFont.getHeight() * static_cast<float> (unitLabel.getWidth()) / unitWidth);
     unitLabel.setFont (unitFont);
-    valueField.setIndents (4, 0);
     valueField.applyFontToAllText (lightFont (0.2f * height));
 }
