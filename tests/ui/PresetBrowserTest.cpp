@@ -200,6 +200,10 @@ TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
     EXPECT_TRUE (dialog.isVisible());
     EXPECT_TRUE (dialog.problem.isVisible());
     EXPECT_TRUE (dialog.problem.getText().isNotEmpty());
+    // As large as the buttons' text (70 % of their height), with room for it (within a pixel).
+    EXPECT_GE (dialog.problem.getFont().getHeight(), 0.7f * float (dialog.saveButton.getHeight()) - 0.5f);
+    EXPECT_LE (dialog.problem.getFont().getHeight(),
+               float (dialog.problem.getHeight() - dialog.problem.getBorderSize().getTopAndBottom()) + 1.0f);
     EXPECT_FALSE (manager().getPresetFolder().getSiblingFile ("Evil.chprs").exists());
     EXPECT_EQ (manager().getPresetFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
     type ("x"); // editing the name clears the message
