@@ -9,6 +9,7 @@
 #include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/lookandfeel/UiMetrics.h"
 #include "support/EditorHarness.h"
+#include "support/Images.h"
 
 #include <gtest/gtest.h>
 
@@ -167,16 +168,6 @@ TEST_F (EditorFixture, ReopeningRestoresTheSizeAndMetrics)
 TEST_F (EditorFixture, TwoOpenEditorsEachDrawAtTheirOwnScale)
 {
     const auto render = [] (Editor& e) { return e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f); };
-    const auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
     const auto alone = render (*editor);
 
     ChorusProcessor otherProcessor;
@@ -188,16 +179,16 @@ TEST_F (EditorFixture, TwoOpenEditorsEachDrawAtTheirOwnScale)
 
     // The first editor, repainted after the second was enlarged, looks as it did alone.
     EXPECT_FLOAT_EQ (editor->getUiMetrics().scale(), 1.0f);
-    EXPECT_TRUE (same (render (*editor), alone));
+    EXPECT_TRUE (sameImage (render (*editor), alone));
     // And shrinking the first leaves the second as it was.
     editor->setSize (553, 264);
-    EXPECT_TRUE (same (render (*other), large));
+    EXPECT_TRUE (sameImage (render (*other), large));
     editor->setSize (692, 330);
-    EXPECT_TRUE (same (render (*editor), alone));
+    EXPECT_TRUE (sameImage (render (*editor), alone));
 
     otherProcessor.editorBeingDeleted (other);
     delete other;
-    EXPECT_TRUE (same (render (*editor), alone));
+    EXPECT_TRUE (sameImage (render (*editor), alone));
 }
 
 TEST_F (EditorFixture, TheDepthLinkIsReadableAtTheSmallestSizeAndIconButtonsExplainThemselves)

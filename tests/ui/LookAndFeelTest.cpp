@@ -7,6 +7,7 @@
 #include "ui/lookandfeel/PresetButtonLookAndFeel.h"
 #include "ui/lookandfeel/SliderLookAndFeel.h"
 #include "ui/lookandfeel/UiMetrics.h"
+#include "support/Images.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,6 @@ juce::Image render (int width, int height, const std::function<void (juce::Graph
     juce::Graphics g (image);
     draw (g);
     return image;
-}
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 bool sameRgb (juce::Colour a, juce::Colour b, int tolerance)
