@@ -86,11 +86,7 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     groups = design->switchGroups();
 
     if (const int rate = design->refreshRateHz(); rate >= 1)
-    {
-        framePeriodMs = 1000.0 / rate;
         startTimer (1000 / rate);
-        vBlank = juce::VBlankAttachment (this, [this] { onVBlank(); });
-    }
 
     addAndMakeVisible (header);
     juce::StringArray pageNames;
@@ -165,7 +161,6 @@ void Editor::stopListening()
 Editor::~Editor()
 {
     stopListening();
-    vBlank = {};
     paintMetrics.reset();
     stopTimer();
     containers.clear();
@@ -181,25 +176,6 @@ Editor::~Editor()
     removeChildComponent (controlEditor.get());
     controlEditor.reset();
     setResizable (false, false);
-}
-
-void Editor::onVBlank()
-{
-    stopTimer();
-    // Frames on the design's grid, each at the refresh nearest to it (a
-    // refresh within half a frame of it).
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    if (now < nextFrameMs - 0.5 * framePeriodMs)
-        return;
-    nextFrameMs = now - nextFrameMs > framePeriodMs ? now + framePeriodMs : nextFrameMs + framePeriodMs;
-    tick();
-}
-
-void Editor::parentHierarchyChanged()
-{
-    // Off screen no refresh arrives: the timer takes over again.
-    if (getPeer() == nullptr && framePeriodMs > 0.0 && ! isTimerRunning())
-        startTimer (juce::roundToInt (std::floor (framePeriodMs)));
 }
 
 Section* Editor::firstSectionShowing (int index) const

@@ -97,12 +97,7 @@ protected:
     std::map<int, std::unique_ptr<UIContainer>> containers;
 
 private:
-    // Without a window the timer ticks; once the editor is on screen the
-    // window's display refresh does, at the design's rate: one wake-up of the
-    // message thread fewer per frame.
     void timerCallback() override { tick(); }
-    void onVBlank();
-    void parentHierarchyChanged() override;
     void setInitialSize();
     void readRuleValues();
     Section* firstSectionShowing (int index) const;
@@ -119,9 +114,6 @@ private:
     std::vector<SwitchGroup*> groups;
     bool editorInitialised = false;
     UiMetrics metrics;
-    double framePeriodMs = 0.0;
-    double nextFrameMs = 0.0;
-    juce::VBlankAttachment vBlank;
     // Current from this editor's paint to its paintOverChildren, so that its
     // children draw at its scale. The editor has no opaque children, so its
     // paint runs whenever any of them is painted.
