@@ -10,24 +10,31 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    juce::String output, preset, overlay;
+    juce::String output, preset, overlay, edited;
     double scale = 1.0;
     for (int i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--help" || args[i] == "-h")
         {
-            std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME] [--browser | --about]\n"
+            std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME]\n"
+                         "                              [--browser | --about | --save-problem | --edit ID]\n"
                          "Renders the editor of a fresh VELMOR Chorus instance (at S times its design size,\n"
-                         "0.8 to 1.5, default 1) to a PNG file, optionally with the preset browser or the\n"
-                         "About panel open.\n";
+                         "0.8 to 1.5, default 1) to a PNG file, optionally with the preset browser, the\n"
+                         "About panel, the save-as dialog telling of an unusable name, or the value entry\n"
+                         "of parameter ID (as after a right-click on its control) open.\n";
             return 0;
         }
         if (args[i] == "--scale" && i + 1 < args.size())
             scale = args[++i].getDoubleValue();
         else if (args[i] == "--preset" && i + 1 < args.size())
             preset = args[++i];
-        else if ((args[i] == "--browser" || args[i] == "--about") && overlay.isEmpty())
+        else if ((args[i] == "--browser" || args[i] == "--about" || args[i] == "--save-problem") && overlay.isEmpty())
             overlay = args[i];
+        else if (args[i] == "--edit" && i + 1 < args.size() && overlay.isEmpty())
+        {
+            overlay = args[i];
+            edited = args[++i];
+        }
         else if (args[i].startsWith ("--") || output.isNotEmpty())
         {
             std::cerr << "velmor-chorus-snapshot: unexpected argument " << args[i] << " (see --help)\n";
@@ -54,9 +61,33 @@ int main (int argc, char** argv)
     editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
     if (auto* productEditor = dynamic_cast<Editor*> (editor.get()); productEditor != nullptr && overlay.isNotEmpty())
     {
-        // What a click on the preset name or on the title does.
+        // What a click on the preset name or on the title does, a save under
+        // a name that cannot be a file, or a right-click on the control.
         auto& header = productEditor->getHeader();
-        (overlay == "--browser" ? header.presetNameButton : header.titleButton).onClick();
+        if (overlay == "--edit")
+        {
+            auto* list = processor.getParameterList();
+            auto* entry = list->findById (edited.toStdString());
+            auto* container = entry != nullptr ? productEditor->getContainer (entry->index) : nullptr;
+            if (container == nullptr)
+            {
+                std::cerr << "velmor-chorus-snapshot: no control for parameter '" << edited << "'\n";
+                return 2;
+            }
+            ControlInfo info;
+            info.displayName = container->title.isNotEmpty() ? container->title : UIContainer::displayNameFor (edited);
+            info.parameter = entry;
+            productEditor->editControls ({ info });
+        }
+        else if (overlay == "--save-problem")
+        {
+            header.presetNameButton.onClick();
+            productEditor->savePresetAs ("a/b", {});
+        }
+        else
+        {
+            (overlay == "--browser" ? header.presetNameButton : header.titleButton).onClick();
+        }
     }
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     processor.editorBeingDeleted (editor.get());

@@ -20,6 +20,7 @@ int filterTypeFor (float value)
 ChorusEditor::ChorusEditor (PluginProcessor& owner) : Editor (owner, new ChorusDesign(), new ChorusContainerBuilder())
 {
     using namespace ChorusSlot;
+    const ScopedUiMetrics scope (getUiMetrics());
     if (auto* radio = dynamic_cast<RadioContainer*> (getContainer (inputFilterType)))
     {
         radio->lookAndFeel.iconMode = true;
@@ -33,20 +34,24 @@ ChorusEditor::ChorusEditor (PluginProcessor& owner) : Editor (owner, new ChorusD
     if (auto* link = dynamic_cast<OnOffContainer*> (getContainer (equalDepths)))
     {
         link->square = true;
+        link->button.setTooltip ("Link left and right depth");
         link->resized();
     }
 
     if (auto* filter = dynamic_cast<XYControlContainer*> (getContainer (inputFilterFrequency)))
         filterView = dynamic_cast<FilterView*> (&filter->getView());
+    oscilloscopeContainer = dynamic_cast<MultiOscilloscopeContainer*> (getContainer (oscilloscope));
+    if (oscilloscopeContainer != nullptr)
+        curvesView = dynamic_cast<MultiCurvesComponent*> (&oscilloscopeContainer.load()->getView());
+
+    // Last, once every view exists; the views then read the state, so a
+    // change made before the listener was in place is not lost.
+    startListening();
     if (filterView != nullptr)
     {
         filterView.load()->filterType = filterTypeFor (readParameterValue (inputFilterType));
         filterView.load()->dirty = true;
     }
-
-    oscilloscopeContainer = dynamic_cast<MultiOscilloscopeContainer*> (getContainer (oscilloscope));
-    if (oscilloscopeContainer != nullptr)
-        curvesView = dynamic_cast<MultiCurvesComponent*> (&oscilloscopeContainer.load()->getView());
     feedCurvesView();
 }
 
@@ -160,7 +165,7 @@ void ChorusEditor::mirrorDepth (int, int toIndex, float value)
     // The write calls this editor back for the other depth before it
     // returns; the guard makes that echo stop there, so every change is
     // mirrored exactly once and both depths end equal.
-    bool& guard = toIndex == ChorusSlot::modulationDepthLeft ? leftDepthWritten : rightDepthWritten;
+    std::atomic<bool>& guard = toIndex == ChorusSlot::modulationDepthLeft ? leftDepthWritten : rightDepthWritten;
     guard = true;
     writeParameterValue (toIndex, value);
     guard = false;
@@ -179,4 +184,6 @@ void ChorusEditor::tick()
 {
     applyPendingMirror();
     Editor::tick();
+    if (auto* curves = curvesView.load())
+        curves->nextFrame();
 }

@@ -28,8 +28,10 @@ private:
     // Copies every parameter the delay-line view shows into it.
     void feedCurvesView();
 
-    bool rightDepthWritten = false;
-    bool leftDepthWritten = false;
+    // Set on the message thread while it mirrors a depth, read by the state
+    // callback on whichever thread the echo arrives.
+    std::atomic<bool> rightDepthWritten { false };
+    std::atomic<bool> leftDepthWritten { false };
     // Set once while the editor is built, read by state callbacks on any thread.
     std::atomic<MultiOscilloscopeContainer*> oscilloscopeContainer { nullptr };
     // Set once during construction; the listener only writes their atomic fields.

@@ -8,11 +8,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace juce
 {
 // JUCE's own step of its message loop (Linux): dispatches what is pending.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+
+// True where the tests run in CI (the CI variable is set): there a test that
+// cannot get its window or keyboard focus fails instead of skipping, so that
+// a green run means the tests ran.
+inline bool runningInCI()
+{
+    const char* ci = std::getenv ("CI");
+    return ci != nullptr && *ci != '\0';
+}
+
+// First statement of a test that needs a window (and, where asked, focus):
+// skips without one on a developer's machine, fails in CI.
+#define REQUIRE_WINDOW(available)                                                                     \
+    do                                                                                                \
+    {                                                                                                 \
+        if (! (available))                                                                            \
+        {                                                                                             \
+            if (runningInCI())                                                                        \
+                FAIL() << "no display or keyboard focus for the editor's window (CI is set)";         \
+            else                                                                                      \
+                GTEST_SKIP() << "needs a display with keyboard focus";                                \
+        }                                                                                             \
+    } while (false)
 
 class EditorHarness : public ::testing::Test
 {

@@ -11,6 +11,7 @@
 #include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/views/FilterView.h"
 #include "ui/views/MultiCurvesComponent.h"
+#include "ui/lookandfeel/UiMetrics.h"
 #include "support/EditorHarness.h"
 
 #include <gtest/gtest.h>
@@ -196,8 +197,7 @@ TEST_F (ChorusViewsTest, FilterViewFollowsTheFilterTypeOnTheNextTick)
 
 TEST_F (ChorusViewsTest, FilterViewDragSetsFrequencyOnAPitchScaleAndResonanceLinearly)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& view = filterView();
     const int w = view.getWidth(), h = view.getHeight();
     ASSERT_EQ (w % 2, 0); // so that the middle column is exactly half-way
@@ -235,8 +235,7 @@ TEST_F (ChorusViewsTest, FilterViewDragSetsFrequencyOnAPitchScaleAndResonanceLin
 
 TEST_F (ChorusViewsTest, FilterViewIgnoresTheRightButton)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& view = filterView();
     const float frequency = value ("InputFilterFrequency"), resonance = value ("InputFilterResonance");
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
@@ -359,10 +358,96 @@ TEST_F (ChorusViewsTest, CurvesViewThicknessFollowsFeedback)
     }
 }
 
+TEST_F (ChorusViewsTest, CurvesViewKeepsItsCurvesInsideTheFrameAtFullDepth)
+{
+    // Full depth and the thickest stroke, at every size: the frame looks as
+    // it does around flat curves, and the curves still reach close to it
+    // (not clipped flat).
+    set ("Feedback", 0.98f);
+    set ("EqualDepths", 1.0f);
+    for (float scale : { 0.8f, 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+        auto& view = curves();
+        const ScopedUiMetrics metrics (editor->getUiMetrics());
+        set ("ModulationDepthRight", 0.0f);
+        const auto flat = paintedBy (view);
+        set ("ModulationDepthRight", 100.0f);
+        const auto full = paintedBy (view);
+        const int frame = juce::jmax (1, int (lineWidth())), w = full.getWidth(), h = full.getHeight();
+        int changed = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x < frame || y < frame || x >= w - frame || y >= h - frame) && full.getPixelAt (x, y) != flat.getPixelAt (x, y))
+                    ++changed;
+        EXPECT_EQ (changed, 0);
+
+        // The highest and lowest curve pixels lie within two pixels of the frame.
+        int top = h, bottom = -1;
+        for (int y = frame; y < h - frame; ++y)
+            for (int x = frame; x < w - frame; ++x)
+                if (full.getPixelAt (x, y).getAlpha() > 0x80)
+                    top = std::min (top, y), bottom = std::max (bottom, y);
+        EXPECT_LE (top, frame + 2);
+        EXPECT_GE (bottom, h - 1 - frame - 2);
+    }
+}
+
+TEST_F (ChorusViewsTest, CurvesViewScrollsRightAndPaintsOnlyWhenSomethingMoves)
+{
+    set ("DelayLineCount", 1.0f);
+    set ("EqualDepths", 1.0f);
+    set ("ModulationDepthRight", 100.0f);
+    auto& view = curves();
+    juce::uint32 now = 0;
+    view.clock = [&now] { return now; };
+    view.update();
+    view.elapsedMs = 0.0f; // a small clock: a float counts its milliseconds exactly
+    const auto before = paintedBy (view);
+    // In 200 ms the curves move sqrt (rate) / 30 * 200 * 0.4 of the 70 points across the inside.
+    now += 200;
+    view.update();
+    const auto after = paintedBy (view);
+    const int margin = int (lineWidth()) + 1, w = before.getWidth(), h = before.getHeight();
+    const double expected = std::sqrt (double (view.rate.load())) / 30.0 * 200.0 * 0.4 * (w - 2 * int (lineWidth())) / 70.0;
+
+    // The shift to the right that best lays the earlier picture over the later one.
+    int best = -1;
+    double bestDifference = 1e30;
+    for (int shift = 0; shift < w / 2; ++shift)
+    {
+        double difference = 0.0;
+        for (int y = margin; y < h - margin; ++y)
+            for (int x = margin + shift; x < w - margin; ++x)
+                difference += std::abs (after.getPixelAt (x, y).getAlpha() - before.getPixelAt (x - shift, y).getAlpha());
+        difference /= double (w - 2 * margin - shift);
+        if (difference < bestDifference)
+            bestDifference = difference, best = shift;
+    }
+    EXPECT_NEAR (best, expected, 1.5);
+
+    // Nothing moves while paused: the frames that follow paint nothing.
+    REQUIRE_WINDOW (showInWindow());
+    pumpMessages (300); // the window's first paint
+    view.paused = true;
+    pumpMessages (100);
+    const int painted = view.framesPainted;
+    pumpMessages (300);
+    EXPECT_EQ (view.framesPainted, painted);
+    // Running, it paints at the editor's frame rate (60 a second).
+    view.clock = [] { return juce::Time::getMillisecondCounter(); };
+    view.paused = false;
+    view.update();
+    view.elapsedMs = 0.0f;
+    set ("ModulationRate", 10.0f); // fast enough to move every frame
+    pumpMessages (500);
+    EXPECT_GT (view.framesPainted - painted, 20);
+}
+
 TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& view = curves();
     juce::uint32 now = juce::Time::getMillisecondCounter();
     view.clock = [&now] { return now; };

@@ -46,43 +46,61 @@ protected:
 
 TEST_F (ControlEditorFixture, RightClickShowsTheKnobsValueAndUnitInACentredPanel)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     struct Case
     {
         int slot;
         const char* id;
         const char* name;
+        float value;
+        const char* shown;
         const char* unit;
     };
     // A rate in Hz shows the frequency, not the period; a generic value has no unit.
-    for (const auto& c : { Case { delayTime, "DelayTime", "Time", "ms" }, Case { modulationRate, "ModulationRate", "Rate", "Hz" },
-                           Case { feedback, "Feedback", "Feedback", "" }, Case { inputGain, "InputGain", "Gain", "dB" } })
-    {
-        SCOPED_TRACE (c.id);
-        rightClick (c.slot);
-        EXPECT_TRUE (row (0).isVisible());
-        EXPECT_FALSE (row (1).isVisible());
-        EXPECT_EQ (row (0).nameLabel.getText(), c.name);
-        EXPECT_EQ (row (0).unitLabel.getText(), c.unit);
-        EXPECT_EQ (row (0).valueField.getText(), juce::String (value (c.id)));
-        EXPECT_TRUE (row (0).valueField.hasKeyboardFocus (false));
+    // Values show to two decimals, as typed values can have them.
+    const Case cases[] = { { delayTime, "DelayTime", "Time", 7.66999f, "7.67", "ms" },
+                           { modulationRate, "ModulationRate", "Rate", 2.5f, "2.5", "Hz" },
+                           { feedback, "Feedback", "Feedback", -0.001f, "0", "" },
+                           { inputGain, "InputGain", "Gain", -6.0f, "-6", "dB" } };
+    for (float scale : { 0.8f, 1.0f, 1.5f })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.id) + " at " + juce::String (scale));
+            editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+            set (c.id, c.value);
+            rightClick (c.slot);
+            EXPECT_TRUE (row (0).isVisible());
+            EXPECT_FALSE (row (1).isVisible());
+            EXPECT_EQ (row (0).nameLabel.getText(), c.name);
+            EXPECT_EQ (row (0).unitLabel.getText(), c.unit);
+            EXPECT_EQ (row (0).valueField.getText(), c.shown);
+            EXPECT_TRUE (row (0).valueField.hasKeyboardFocus (false));
 
-        const auto area = overlay().getContentBounds();
-        const int w = overlay().getWidth();
-        EXPECT_EQ (area.getWidth(), w - 2 * static_cast<int> (0.4f * static_cast<float> (w)));
-        EXPECT_NEAR (area.getCentreX(), w / 2, 1);
-        EXPECT_EQ (row (0).getBounds(), area);
-        press (juce::KeyPress::escapeKey);
-        EXPECT_FALSE (overlay().isVisible());
-    }
-    EXPECT_EQ (row (0).valueField.getText(), "0"); // the gain, at its 0 dB default
+            // The unit is drawn whole: it fits its box at its font, which is
+            // not much smaller than the value's.
+            const auto& unit = row (0).unitLabel;
+            const auto textArea = unit.getBorderSize().subtractedFrom (unit.getLocalBounds());
+            EXPECT_LE (unit.getFont().getStringWidthFloat (c.unit), float (textArea.getWidth()));
+            EXPECT_LE (unit.getFont().getHeight(), float (textArea.getHeight()));
+            EXPECT_GE (unit.getFont().getHeight(), 0.75f * row (0).valueField.getFont().getHeight());
+
+            const auto area = overlay().getContentBounds();
+            const int w = overlay().getWidth();
+            EXPECT_EQ (area.getWidth(), w - 2 * static_cast<int> (0.4f * static_cast<float> (w)));
+            EXPECT_NEAR (area.getCentreX(), w / 2, 1);
+            EXPECT_EQ (row (0).getBounds(), area);
+
+            // Return on the rounded text as shown leaves the exact value alone.
+            press (juce::KeyPress::returnKey);
+            EXPECT_FALSE (overlay().isVisible());
+            EXPECT_EQ (value (c.id), processor->getParameters().getParameter (c.id)->convertFrom0to1 (
+                                         processor->getParameters().getParameter (c.id)->convertTo0to1 (c.value)));
+        }
 }
 
 TEST_F (ControlEditorFixture, TypedTextIsCommittedSnappedIntoRangeAndCloses)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     struct Case
     {
         int slot;
@@ -126,8 +144,7 @@ TEST_F (ControlEditorFixture, TypedTextIsCommittedSnappedIntoRangeAndCloses)
 
 TEST_F (ControlEditorFixture, DefaultButtonResetsAndAClickOutsideLeavesTheValue)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     set ("InputGain", -12.0f);
     rightClick (inputGain);
     click (row (0).defaultButton);
@@ -149,8 +166,7 @@ TEST_F (ControlEditorFixture, DefaultButtonResetsAndAClickOutsideLeavesTheValue)
 
 TEST_F (ControlEditorFixture, FilterDisplayGivesTwoRowsFirstOneFocused)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     rightClick (inputFilterFrequency);
     ASSERT_TRUE (row (0).isVisible() && row (1).isVisible());
     EXPECT_EQ (row (0).nameLabel.getText(), "INPUT FILTER FREQUENCY");

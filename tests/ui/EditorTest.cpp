@@ -9,8 +9,12 @@
 #include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/lookandfeel/UiMetrics.h"
 #include "support/EditorHarness.h"
+#include "support/Images.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -35,6 +39,14 @@ protected:
     }
 
     juce::Rectangle<int> boundsInSection (int index) { return container (index).getBounds(); }
+
+    juce::Component* corner()
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* resizer = dynamic_cast<juce::ResizableCornerComponent*> (child))
+                return resizer;
+        return nullptr;
+    }
 
 };
 
@@ -96,6 +108,39 @@ TEST_F (EditorFixture, ScalesWithAFixedAspectRatioWithinItsLimits)
     EXPECT_EQ (constrainer->getMaximumWidth(), 1038);
     EXPECT_EQ (constrainer->getMaximumHeight(), 495);
     EXPECT_NEAR (constrainer->getFixedAspectRatio(), 692.0 / 330.0, 1e-6);
+    // Scaled by the corner, in every host; a host's own resizing stays off.
+    EXPECT_FALSE (editor->isResizable());
+    ASSERT_NE (corner(), nullptr);
+    EXPECT_TRUE (corner()->isVisible());
+}
+
+TEST_F (EditorFixture, DraggingTheCornerScalesAtTheAspectRatioWithinTheLimits)
+{
+    REQUIRE_WINDOW (showInWindow());
+    struct Case
+    {
+        juce::Point<int> by;
+        int width, height;
+    };
+    // Where the drag would leave the limits, the size stops at them.
+    for (const auto& c : { Case { { 150, 72 }, 842, 401 }, Case { { -60, -29 }, 632, 301 },
+                           Case { { 3000, 3000 }, 1038, 495 }, Case { { -3000, -3000 }, 553, 264 } })
+    {
+        SCOPED_TRACE (c.by.toString());
+        editor->setSize (692, 330);
+        ASSERT_NE (corner(), nullptr);
+        const auto grip = corner()->getBounds().getCentre();
+        // The corner lies over everything else at its place.
+        EXPECT_EQ (editor->getComponentAt (grip), corner());
+        drag (*editor, grip, grip + c.by);
+        EXPECT_NEAR (editor->getWidth(), c.width, 3);
+        EXPECT_NEAR (editor->getHeight(), c.height, 3);
+        EXPECT_NEAR (double (editor->getWidth()) / editor->getHeight(), 692.0 / 330.0, 0.01);
+        EXPECT_EQ (editor->getPeer()->getBounds().getWidth(), editor->getWidth());
+        // The corner follows the window's corner and the editor draws at the new scale.
+        EXPECT_EQ (corner()->getBounds().getBottomRight(), editor->getLocalBounds().getBottomRight());
+        EXPECT_FLOAT_EQ (editor->getUiMetrics().scale(), float (editor->getHeight()) / 330.0f);
+    }
 }
 
 TEST_F (EditorFixture, ANarrowDisplayShrinksTheFirstSize)
@@ -120,10 +165,89 @@ TEST_F (EditorFixture, ReopeningRestoresTheSizeAndMetrics)
     EXPECT_EQ (uiMetrics().referenceHeight, reference);
 }
 
+TEST_F (EditorFixture, TwoOpenEditorsEachDrawAtTheirOwnScale)
+{
+    const auto render = [] (Editor& e) { return e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f); };
+    const auto alone = render (*editor);
+
+    ChorusProcessor otherProcessor;
+    auto* other = dynamic_cast<ChorusEditor*> (otherProcessor.createEditorIfNeeded());
+    ASSERT_NE (other, nullptr);
+    other->setSize (1038, 495);
+    const auto large = render (*other);
+    EXPECT_FLOAT_EQ (other->getUiMetrics().scale(), 1.5f);
+
+    // The first editor, repainted after the second was enlarged, looks as it did alone.
+    EXPECT_FLOAT_EQ (editor->getUiMetrics().scale(), 1.0f);
+    EXPECT_TRUE (sameImage (render (*editor), alone));
+    // And shrinking the first leaves the second as it was.
+    editor->setSize (553, 264);
+    EXPECT_TRUE (sameImage (render (*other), large));
+    editor->setSize (692, 330);
+    EXPECT_TRUE (sameImage (render (*editor), alone));
+
+    otherProcessor.editorBeingDeleted (other);
+    delete other;
+    EXPECT_TRUE (sameImage (render (*editor), alone));
+}
+
+TEST_F (EditorFixture, TheDepthLinkIsReadableAtTheSmallestSizeAndIconButtonsExplainThemselves)
+{
+    // The "=" as two bars at least five pixels wide and a pixel and a half
+    // thick, in the link's box, at 0.8 times the design size.
+    editor->setSize (553, 264);
+    auto& link = dynamic_cast<OnOffContainer&> (container (equalDepths));
+    for (const bool on : { false, true })
+    {
+        SCOPED_TRACE (on);
+        set ("EqualDepths", on ? 1.0f : 0.0f);
+        editor->tick();
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto box = editor->getLocalArea (&link, link.button.getBounds());
+        const auto background = image.getPixelAt (box.getX() + 1, box.getY() + 1);
+        // Rows whose longest run of pixels clearly unlike the box's fill is at least 5 long.
+        std::vector<int> barRows;
+        for (int y = box.getY() + 2; y < box.getBottom() - 2; ++y)
+        {
+            int run = 0, longest = 0;
+            for (int x = box.getX() + 2; x < box.getRight() - 2; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                const int difference = std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+                                       + std::abs (c.getBlue() - background.getBlue());
+                run = difference > 150 ? run + 1 : 0;
+                longest = std::max (longest, run);
+            }
+            if (longest >= 5)
+                barRows.push_back (y);
+        }
+        // Two separate groups of rows, each at least one full row thick.
+        int groups = 0;
+        for (size_t i = 0; i < barRows.size(); ++i)
+            groups += i == 0 || barRows[i] != barRows[i - 1] + 1;
+        EXPECT_EQ (groups, 2);
+        EXPECT_GE (barRows.size(), 2u);
+    }
+
+    // Tooltips, shown by the editor's own tooltip window.
+    juce::TooltipWindow* tips = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* window = dynamic_cast<juce::TooltipWindow*> (child))
+            tips = window;
+    ASSERT_NE (tips, nullptr);
+    auto& header = editor->getHeader();
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &link.button, &header.diceButton, &header.undoButton,
+                                                                        &header.redoButton, &header.previousButton, &header.nextButton })
+    {
+        auto* client = dynamic_cast<juce::TooltipClient*> (c);
+        ASSERT_NE (client, nullptr);
+        EXPECT_TRUE (client->getTooltip().isNotEmpty()) << c->getName();
+    }
+}
+
 TEST_F (EditorFixture, DraggingAKnobChangesItsParameterUndoably)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& knob = dynamic_cast<KnobContainer&> (container (delayTime)).slider;
     const float before = value ("DelayTime");
     processor->getUndoManager().clearUndoHistory();
@@ -141,8 +265,7 @@ TEST_F (EditorFixture, DraggingAKnobChangesItsParameterUndoably)
 
 TEST_F (EditorFixture, RightClickOpensValueEntryWithoutMovingTheKnob)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& knob = dynamic_cast<KnobContainer&> (container (inputGain)).slider;
     const float before = value ("InputGain");
     click (knob, knob.getLocalBounds().getCentre(), true);
@@ -213,6 +336,39 @@ TEST_F (EditorFixture, DepthChangesFromTheAudioThreadAreMirroredOnTheNextTick)
     host.join();
     editor->tick();
     EXPECT_NEAR (value ("ModulationDepthRight"), 33.0f, 1e-3f);
+}
+
+// Host automation keeps arriving from another thread while editors open and
+// close: no callback may reach a part of the editor that is not yet built or
+// already gone (run under AddressSanitizer by the test script), and the last
+// values show once the automation stops.
+TEST_F (EditorFixture, OpensAndClosesWhileTheHostAutomates)
+{
+    std::atomic<bool> running { true };
+    std::thread host ([this, &running]
+                      {
+                          for (int i = 0; running.load(); ++i)
+                          {
+                              set ("EqualDepths", float (i & 1));
+                              set ("ModulationDepthLeft", float (i % 100));
+                              set ("InputFilterType", float ((i >> 1) & 1));
+                              set ("DelayLineCount", float (1 + i % 4));
+                          }
+                      });
+    for (int round = 0; round < 20; ++round)
+    {
+        close();
+        open();
+        editor->tick();
+    }
+    running = false;
+    host.join();
+
+    editor->tick();
+    EXPECT_EQ (container (delayLinesOffset).inactive, value ("DelayLineCount") == 1.0f);
+    EXPECT_EQ (dynamic_cast<OnOffContainer&> (container (equalDepths)).button.getToggleState(), value ("EqualDepths") == 1.0f);
+    const auto& radio = dynamic_cast<RadioContainer&> (container (inputFilterType));
+    EXPECT_TRUE (radio.buttons[size_t (value ("InputFilterType"))]->getToggleState());
 }
 
 TEST_F (EditorFixture, RenderedEditorShowsSectionColoursKnobsAndOswald)

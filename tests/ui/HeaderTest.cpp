@@ -282,8 +282,7 @@ TEST_F (HeaderFixture, SavingOverTheLoadedPresetClearsTheMarker)
 
 TEST_F (HeaderFixture, PreviousAndNextWalkTheListAndWrap)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& h = header();
     const auto list = h.getPresets();
     const int n = static_cast<int> (list.size());
@@ -327,8 +326,7 @@ TEST_F (HeaderFixture, PreviousAndNextWalkTheListAndWrap)
 
 TEST_F (HeaderFixture, UndoAndRedoFollowTheHistory)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& h = header();
     flush();
     history().clearUndoHistory();
@@ -364,8 +362,7 @@ TEST_F (HeaderFixture, UndoAndRedoFollowTheHistory)
 
 TEST_F (HeaderFixture, DiceRandomisesAllButTheGainAsOneUndoableStep)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& h = header();
     set ("EqualDepths", 1.0f);
     flush();
@@ -392,8 +389,7 @@ TEST_F (HeaderFixture, DiceRandomisesAllButTheGainAsOneUndoableStep)
 
 TEST_F (HeaderFixture, ButtonsToggleTheBrowserAndTheAboutOverlay)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     auto& h = header();
     struct Row
     {
@@ -413,8 +409,7 @@ TEST_F (HeaderFixture, ButtonsToggleTheBrowserAndTheAboutOverlay)
 
 TEST_F (HeaderFixture, MakerButtonOpensTheMakersSite)
 {
-    if (! showInWindow())
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (showInWindow());
     click (header().makerButton);
     EXPECT_EQ (openedPages, juce::StringArray ("https://velmor.audio"));
 }

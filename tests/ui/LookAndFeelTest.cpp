@@ -7,6 +7,7 @@
 #include "ui/lookandfeel/PresetButtonLookAndFeel.h"
 #include "ui/lookandfeel/SliderLookAndFeel.h"
 #include "ui/lookandfeel/UiMetrics.h"
+#include "support/Images.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,6 @@ juce::Image render (int width, int height, const std::function<void (juce::Graph
     juce::Graphics g (image);
     draw (g);
     return image;
-}
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 bool sameRgb (juce::Colour a, juce::Colour b, int tolerance)
@@ -124,12 +114,28 @@ int subPathCount (const juce::Path& path)
 //==============================================================================
 using UiMetricsTest = LookAndFeelFixture;
 
-TEST_F (UiMetricsTest, AllOneUntilComputed)
+TEST_F (UiMetricsTest, AScopedSetIsCurrentUntilItEnds)
 {
-    const auto& m = uiMetrics();
-    for (float value : { m.referenceHeight, m.unit, m.lineUnit, m.fontUnit, m.thickUnit, m.headerHeight,
-                         m.pageSelectorHeight, m.footerHeight, m.contentFraction, m.currentHeight, m.scale() })
-        EXPECT_EQ (value, 1.0f);
+    // Design-height fonts: 20 units of 330/360 px, times the content fraction 0.90278.
+    const float designFont = 16.551f;
+    useDesignMetrics();
+    UiMetrics large, small;
+    large.compute (330.0f, false, false);
+    large.currentHeight = 495.0f;
+    small.compute (330.0f, false, false);
+    small.currentHeight = 264.0f;
+    {
+        const ScopedUiMetrics outer (large);
+        EXPECT_NEAR (standardFont().getHeight(), 1.5f * designFont, 3e-3f);
+        {
+            const ScopedUiMetrics inner (small);
+            EXPECT_NEAR (standardFont().getHeight(), 0.8f * designFont, 3e-3f);
+        }
+        EXPECT_NEAR (standardFont().getHeight(), 1.5f * designFont, 3e-3f);
+        EXPECT_EQ (processUiMetrics().currentHeight, 330.0f);
+    }
+    EXPECT_NEAR (standardFont().getHeight(), designFont, 2e-3f);
+    EXPECT_EQ (&uiMetrics(), &processUiMetrics());
 }
 
 TEST_F (UiMetricsTest, ComputedFromTheEditorHeight)
@@ -503,15 +509,21 @@ TEST_F (SliderLookAndFeelTest, InactiveKnobIsDimmedWithoutModulation)
     knob.setValue (0.5);
     lookAndFeel.modulationVisible = true;
     lookAndFeel.modulationValue = 0.9f;
+    lookAndFeel.fixedText = "888";
 
     const auto active = snapshot (knob);
     EXPECT_EQ (pixelsOfRgb (active, accent).maximumAlpha, 0xff);
     EXPECT_GT (pixelsOfRgb (active, modulationColour).count, 50);
+    EXPECT_EQ (pixelsOfRgb (active, white, 10).maximumAlpha, 0xff); // the value text
 
     lookAndFeel.inactive = true;
     const auto inactive = snapshot (knob);
     EXPECT_NEAR (pixelsOfRgb (inactive, accent).maximumAlpha, 0x66, 1);
     EXPECT_EQ (pixelsOfRgb (inactive, modulationColour, 10, 1).count, 0);
+    // The value text is dimmed with the ring.
+    const auto text = pixelsOfRgb (inactive, white, 10);
+    EXPECT_GT (text.count, 5);
+    EXPECT_LE (text.maximumAlpha, 0x67);
 }
 
 TEST_F (SliderLookAndFeelTest, ModulationArcRunsFromThePointerTowardsTheModulatedValue)

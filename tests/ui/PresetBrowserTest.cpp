@@ -103,8 +103,7 @@ protected:
 
 TEST_F (BrowserFixture, ListsCategoriesAndFiltersByCategoryAndSearch)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     openBrowser();
     const juce::StringArray expected { "ALL", "USER", "FAVOURITES", "FACTORY" };
     EXPECT_EQ (categoryNames(), expected);
@@ -146,8 +145,7 @@ TEST_F (BrowserFixture, ListsCategoriesAndFiltersByCategoryAndSearch)
 
 TEST_F (BrowserFixture, StarredPresetIsAFavouriteAcrossInstances)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     openBrowser();
     const auto current = manager().getCurrentPreset();
     clickRow (browser().presetList, "FLANGUS", true);
@@ -178,8 +176,7 @@ TEST_F (BrowserFixture, StarredPresetIsAFavouriteAcrossInstances)
 
 TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     openBrowser();
     auto& dialog = browser().saveAsDialog;
     click (browser().saveAsButton);
@@ -204,6 +201,10 @@ TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
     EXPECT_TRUE (dialog.isVisible());
     EXPECT_TRUE (dialog.problem.isVisible());
     EXPECT_TRUE (dialog.problem.getText().isNotEmpty());
+    // As large as the buttons' text (70 % of their height), with room for it (within a pixel).
+    EXPECT_GE (dialog.problem.getFont().getHeight(), 0.7f * float (dialog.saveButton.getHeight()) - 0.5f);
+    EXPECT_LE (dialog.problem.getFont().getHeight(),
+               float (dialog.problem.getHeight() - dialog.problem.getBorderSize().getTopAndBottom()) + 1.0f);
     EXPECT_FALSE (manager().getPresetFolder().getSiblingFile ("Evil.chprs").exists());
     EXPECT_EQ (manager().getPresetFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
     type ("x"); // editing the name clears the message
@@ -313,8 +314,7 @@ TEST_F (BrowserFixture, SaveAsRefusesBuiltInNamesAndEveryFailureIsShown)
 
 TEST_F (BrowserFixture, OverwriteAndDeleteAskFirstThenAct)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     editor->savePresetAs ("Mine", {});
     ASSERT_EQ (manager().getCurrentPreset()->name, "MINE");
     openBrowser();
@@ -365,8 +365,7 @@ TEST_F (BrowserFixture, OverwriteAndDeleteAskFirstThenAct)
 
 TEST_F (BrowserFixture, DialogsIgnoreTheirDimmedAreaAndOutliveAHiddenBrowser)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     editor->savePresetAs ("Mine", {});
     openBrowser();
     struct Case
@@ -403,10 +402,39 @@ TEST_F (BrowserFixture, DialogsIgnoreTheirDimmedAreaAndOutliveAHiddenBrowser)
     EXPECT_FALSE (b.isVisible());
 }
 
+TEST_F (BrowserFixture, TheCurrentPresetIsInViewWhenShownAndAfterAResize)
+{
+    REQUIRE_WINDOW (hasWindow);
+    auto& list = browser().presetList;
+    const auto inView = [&]
+    {
+        const int row = browser().getSelectedPresetRow();
+        return row >= 0 && list.getViewport()->getViewArea().contains (list.getRowPosition (row, false));
+    };
+    // The last preset of the list and one in the middle, each at every size.
+    for (const int which : { -1, 15 })
+        for (float scale : { 0.8f, 1.0f, 1.5f })
+        {
+            SCOPED_TRACE (juce::String (which) + " at " + juce::String (scale));
+            const auto names = presetNames();
+            auto* preset = findPreset (names[which < 0 ? names.size() - 1 : which]);
+            ASSERT_NE (preset, nullptr);
+            editor->loadPreset (preset);
+            editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+            openBrowser();
+            EXPECT_TRUE (inView());
+            // Resized while shown: the rows change height, the current one stays in view.
+            const float other = scale == 1.5f ? 0.8f : 1.5f;
+            editor->setSize (juce::roundToInt (692 * other), juce::roundToInt (330 * other));
+            EXPECT_TRUE (inView());
+            click (browser().doneButton);
+            ASSERT_FALSE (browser().isVisible());
+        }
+}
+
 TEST_F (BrowserFixture, AboutOverlayShowsProductVersionAndLink)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     auto& about = header().getAboutOverlay();
     click (header().titleButton);
     ASSERT_TRUE (about.isVisible());
@@ -418,6 +446,32 @@ TEST_F (BrowserFixture, AboutOverlayShowsProductVersionAndLink)
     EXPECT_TRUE (about.iconButton.isVisible()); // the design's drawing
     EXPECT_GE (about.productLabel.getY(), about.iconButton.getBottom());
 
+    // At every size the version keeps clear of the title above it (read from
+    // the pixels: the title is white, the version in the accent colour).
+    for (float scale : { 0.8f, 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+        const auto image = about.createComponentSnapshot (about.getLocalBounds(), true, 1.0f);
+        const auto area = about.getLocalArea (about.productLabel.getParentComponent(),
+                                              about.productLabel.getBounds().getUnion (about.versionLabel.getBounds()));
+        int whiteBottom = -1, accentTop = image.getHeight();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getRed() > 0xc0 && c.getGreen() > 0xc0 && c.getBlue() > 0xc0)
+                    whiteBottom = std::max (whiteBottom, y);
+                else if (c.getBlue() > 0xb0 && c.getRed() < 0x60)
+                    accentTop = std::min (accentTop, y);
+            }
+        ASSERT_GE (whiteBottom, 0);
+        ASSERT_LT (accentTop, image.getHeight());
+        EXPECT_GT (accentTop, whiteBottom + 1);
+        // The title is drawn at its font's size, not shrunk to fit its label.
+        EXPECT_GE (about.productLabel.getHeight(), int (about.productLabel.getFont().getHeight()));
+    }
+
     click (about.webLink);
     EXPECT_EQ (openedPages, juce::StringArray ("https://velmor.audio"));
     click (about, about.getContentBounds().getCentre().withY (about.getContentBounds().getBottom() - 2));
@@ -428,8 +482,7 @@ TEST_F (BrowserFixture, AboutOverlayShowsProductVersionAndLink)
 
 TEST_F (BrowserFixture, RenderedRowsAlternateAndTheCurrentOneIsLit)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     openBrowser();
     auto& list = browser().presetList;
     const int current = browser().getSelectedPresetRow();
@@ -447,8 +500,7 @@ TEST_F (BrowserFixture, RenderedRowsAlternateAndTheCurrentOneIsLit)
 
 TEST_F (BrowserFixture, SavedStateRestoresTheNewPresetAndItsValues)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     // Load a factory preset from the browser, turn a knob, save as "My Sound".
     openBrowser();
     clickRow (browser().presetList, "DEEP CHORUS");

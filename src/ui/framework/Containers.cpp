@@ -117,9 +117,15 @@ KnobContainer::KnobContainer (Parameter* entry, juce::String containerTitle, con
 
 StateListeningContainer::~StateListeningContainer()
 {
+    stopListening();
+}
+
+void StateListeningContainer::stopListening()
+{
     if (state != nullptr)
         for (const auto& id : listenedIds)
             state->removeParameterListener (id, this);
+    listenedIds.clear();
 }
 
 void StateListeningContainer::listenTo (juce::AudioProcessorValueTreeState& newState, const juce::String& id)
@@ -169,6 +175,7 @@ OnOffContainer::OnOffContainer (Parameter* entry, juce::String containerTitle, c
 
 OnOffContainer::~OnOffContainer()
 {
+    stopListening();
     button.setLookAndFeel (nullptr);
 }
 
@@ -253,6 +260,7 @@ RadioContainer::RadioContainer (Parameter* entry, juce::String containerTitle, c
 
 RadioContainer::~RadioContainer()
 {
+    stopListening();
     for (auto& button : buttons)
         button->setLookAndFeel (nullptr);
 }
@@ -355,10 +363,7 @@ XYControlContainer::XYControlContainer (Parameter* xParameter, Parameter* yParam
 
 XYControlContainer::~XYControlContainer()
 {
-    if (state != nullptr)
-        for (const auto& id : listenedIds)
-            state->removeParameterListener (id, this);
-    listenedIds.clear();
+    stopListening();
     view.reset();
 }
 

@@ -69,6 +69,10 @@ public:
 
 protected:
     void listenTo (juce::AudioProcessorValueTreeState& state, const juce::String& id);
+    // Unregisters from the state (idempotent). Every derived destructor calls
+    // it first: a callback arriving once the derived part is gone would reach
+    // a pure virtual parameterChanged.
+    void stopListening();
     // Sets the plain value as one undoable step, notifying the host.
     void setPlainValue (juce::RangedAudioParameter* target, float plainValue);
 

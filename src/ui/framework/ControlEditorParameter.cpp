@@ -11,6 +11,8 @@ ControlEditorParameter::ControlEditorParameter()
     nameLabel.setJustificationType (juce::Justification::centred);
     unitLabel.setColour (juce::Label::textColourId, OverlayColours::white);
     unitLabel.setJustificationType (juce::Justification::centredLeft);
+    // The box is only a few characters wide: the default borders would leave no room for "ms".
+    unitLabel.setBorderSize ({});
 
     valueField.setLookAndFeel (&lookAndFeel);
     styleOverlayField (valueField, OverlayColours::white);
@@ -40,6 +42,15 @@ bool ControlEditorParameter::showsPeriod() const
 {
     const auto* p = info.parameter;
     return p != nullptr && p->displayType == Rate && ! p->hasFlag (ParameterFlags::rateInHertz);
+}
+
+juce::String ControlEditorParameter::textFor (float value)
+{
+    // Two decimals, the finest step the parameters' own texts show, without trailing zeros.
+    auto text = juce::String (value, 2);
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text == "-0" ? juce::String ("0") : text;
 }
 
 juce::String ControlEditorParameter::unitFor (const Parameter& p)
@@ -82,7 +93,8 @@ void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const C
 
     // Without the field's notification: its echo of the new text would arrive
     // later and could overwrite digits typed meanwhile.
-    valueField.setText (juce::String (v), false);
+    shownText = textFor (v);
+    valueField.setText (shownText, false);
     nameLabel.setText (info.displayName, juce::dontSendNotification);
     unitLabel.setText (info.useCustomRange && info.unitText.isNotEmpty() ? info.unitText : unitFor (*info.parameter), juce::dontSendNotification);
     valueField.toFront (true);
@@ -90,7 +102,8 @@ void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const C
 
 void ControlEditorParameter::commit()
 {
-    if (hostParameter != nullptr && info.parameter != nullptr)
+    // Return on the text as shown keeps the value: the text is rounded.
+    if (hostParameter != nullptr && info.parameter != nullptr && valueField.getText() != shownText)
     {
         float v = valueField.getText().getFloatValue();
         if (showsPeriod())
@@ -146,6 +159,11 @@ void ControlEditorParameter::resized()
 
     const auto height = static_cast<float> (h);
     nameLabel.setFont (lightFont (0.25f * height));
-    unitLabel.setFont (lightFont (0.2f * height));
+    // The unit at the field's size, narrower only where its box is too small for it.
+    auto unitFont = lightFont (0.2f * height);
+    const auto unitWidth = unitFont.getStringWidthFloat (unitLabel.getText());
+    if (unitWidth > static_cast<float> (unitLabel.getWidth()) && unitWidth > 0.0f)
+        unitFont.setHeight (unitFont.getHeight() * static_cast<float> (unitLabel.getWidth()) / unitWidth);
+    unitLabel.setFont (unitFont);
     valueField.applyFontToAllText (lightFont (0.2f * height));
 }

@@ -30,6 +30,8 @@ public:
 
     // Unit shown for a parameter's display type.
     static juce::String unitFor (const Parameter& parameter);
+    // A value as the field shows it.
+    static juce::String textFor (float value);
 
     ControlEditorParameterDelegate* delegate = nullptr;
     juce::RangedAudioParameter* hostParameter = nullptr;
@@ -45,6 +47,7 @@ public:
 
 private:
     bool showsPeriod() const;
+    juce::String shownText;
     // Sets the plain value unless it snaps to the current one; the host hears of it as one gesture.
     void writePlainValue (float value);
     void finish();

@@ -14,6 +14,8 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
       design (productDesign)
 {
     std::unique_ptr<ContainerBuilder> containerBuilder (builder);
+    metrics = processUiMetrics();
+    const ScopedUiMetrics scope (metrics);
 
     controlEditor = std::make_unique<ControlEditorOverlay>();
     pageSelector = std::make_unique<PageSelector> (this);
@@ -43,8 +45,6 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     for (int index = 0; index < static_cast<int> (list.slotCount()); ++index)
         if (auto* entry = list.entryAt (index))
             stateParameters[size_t (index)] = state.getParameter (juce::String (entry->id));
-    slotListeners = std::make_unique<ParameterSlotListeners> (state, list,
-                                                              [this] (int slot, float value) { parameterChanged (slot, value); });
 
     for (int index = 0; index < static_cast<int> (list.slotCount()); ++index)
     {
@@ -93,8 +93,6 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
 
     if (const int rate = design->refreshRateHz(); rate >= 1)
         startTimer (1000 / rate);
-    else
-        stopTimer();
 
     addAndMakeVisible (header);
     juce::StringArray pageNames;
@@ -124,17 +122,7 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     header.getBrowser().showCategory (shownCategory);
     header.setPresets (presetManager.filteredPresets());
 
-    for (auto* rule : rules)
-    {
-        for (auto& condition : rule->conditions)
-            condition.currentValue = static_cast<int> (std::lround (readParameterValue (condition.parameterIndex)));
-        rule->dirty = true;
-    }
-    for (auto* group : groups)
-    {
-        group->currentValue = static_cast<int> (std::lround (readParameterValue (group->parameterIndex)));
-        group->dirty = true;
-    }
+    readRuleValues();
     applyRules();
     // The first paint already shows the current values (toggles, radios,
     // views), not those of one timer tick later.
@@ -147,6 +135,29 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     editorInitialised = true;
 }
 
+void Editor::readRuleValues()
+{
+    for (auto* rule : rules)
+    {
+        for (auto& condition : rule->conditions)
+            condition.currentValue = static_cast<int> (std::lround (readParameterValue (condition.parameterIndex)));
+        rule->dirty = true;
+    }
+    for (auto* group : groups)
+    {
+        group->currentValue = static_cast<int> (std::lround (readParameterValue (group->parameterIndex)));
+        group->dirty = true;
+    }
+}
+
+void Editor::startListening()
+{
+    // Slot listeners: a report from the host's thread builds no string and searches no name.
+    slotListeners = std::make_unique<ParameterSlotListeners> (state, *processor.getParameterList(),
+                                                              [this] (int slot, float value) { parameterChanged (slot, value); });
+    readRuleValues();
+}
+
 void Editor::stopListening()
 {
     if (slotListeners != nullptr)
@@ -156,6 +167,7 @@ void Editor::stopListening()
 Editor::~Editor()
 {
     stopListening();
+    paintMetrics.reset();
     stopTimer();
     containers.clear();
     rules.clear();
@@ -169,6 +181,7 @@ Editor::~Editor()
     pageSelector.reset();
     removeChildComponent (controlEditor.get());
     controlEditor.reset();
+    setResizable (false, false);
 }
 
 Section* Editor::firstSectionShowing (int index) const
@@ -199,24 +212,32 @@ float Editor::mainDisplayWidth()
 
 void Editor::setInitialSize()
 {
-    setResizable (true, false);
     const int dw = design->designWidth, dh = design->designHeight;
     setResizeLimits (static_cast<int> (static_cast<float> (dw) * design->minScale),
                      static_cast<int> (static_cast<float> (dh) * design->minScale),
                      static_cast<int> (static_cast<float> (dw) * design->maxScale),
                      static_cast<int> (static_cast<float> (dh) * design->maxScale));
+    // The corner resizer works in every host; after the limits, which would
+    // switch host resizing back on. It uses the constrainer the limits and
+    // the aspect ratio below are set on.
+    setResizable (false, true);
+    for (auto* child : getChildren())
+        if (auto* corner = dynamic_cast<juce::ResizableCornerComponent*> (child))
+            corner->setLookAndFeel (&cornerLookAndFeel);
 
     const auto size = initialSize (dw, dh, mainDisplayWidth());
     if (auto* constrainer = getConstrainer())
         constrainer->setFixedAspectRatio (juce::jmax (0.0, static_cast<double> (size.x / size.y)));
 
+    // Scale 1 is the first size on this display, also for an editor that
+    // reopens at a remembered size.
+    metrics.compute (size.y, design->pages.size() > 1, processor.hasFooter());
     auto& remembered = processor.lastEditorSize;
     if (remembered.valid)
     {
         setSize (static_cast<int> (remembered.width), static_cast<int> (remembered.height));
         return;
     }
-    uiMetrics().compute (size.y, design->pages.size() > 1, processor.hasFooter());
     setSize (static_cast<int> (size.x), static_cast<int> (size.y));
     remembered = { true, size.x, size.y };
 }
@@ -482,6 +503,7 @@ void Editor::reloadFavourites()
 
 void Editor::tick()
 {
+    const ScopedUiMetrics scope (metrics);
     // Each flag is cleared before it is acted on, so that a change arriving
     // meanwhile waits for the next tick instead of being lost.
     auto& header = getHeader();
@@ -502,14 +524,22 @@ void Editor::tick()
 
 void Editor::paint (juce::Graphics& g)
 {
+    paintMetrics.reset();
+    paintMetrics.emplace (metrics);
     g.fillAll (juce::Colour (0xff1d1d1d));
+}
+
+void Editor::paintOverChildren (juce::Graphics&)
+{
+    paintMetrics.reset();
 }
 
 void Editor::resized()
 {
-    auto& metrics = uiMetrics();
+    const ScopedUiMetrics scope (metrics);
     const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
     metrics.currentHeight = h;
+    processUiMetrics() = metrics;
     const float s = h / metrics.referenceHeight;
     const float hh = s * metrics.headerHeight, ph = s * metrics.pageSelectorHeight, fh = s * metrics.footerHeight;
 

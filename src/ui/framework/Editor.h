@@ -10,6 +10,10 @@
 #include "ui/framework/Section.h"
 #include "ui/header/PluginHeader.h"
 #include "ui/header/PluginHeaderDelegate.h"
+#include "ui/lookandfeel/CornerResizerLookAndFeel.h"
+#include "ui/lookandfeel/UiMetrics.h"
+
+#include <optional>
 
 // The plug-in's window content for any product: builds the design's
 // containers, places them in its sections and pages under the header, sizes
@@ -55,7 +59,11 @@ public:
     virtual void parameterChanged (int slot, float value);
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    // This editor's own UI metrics, current while it lays out, paints and ticks.
+    UiMetrics& getUiMetrics() { return metrics; }
 
     UIContainer* getContainer (int index) const;
     PluginDesign& getDesign() { return *design; }
@@ -78,6 +86,10 @@ public:
 
 protected:
     void applyRules();
+    // Registers with the state; products call it last in their constructors,
+    // once every part a state callback reaches exists. Re-reads the values
+    // the rules and switch groups depend on, so no change made before is lost.
+    void startListening();
     // Unregisters from the state (idempotent); products call it first in their destructors.
     void stopListening();
 
@@ -91,9 +103,14 @@ private:
     void showSavedPreset (Preset* saved);
     void timerCallback() override { tick(); }
     void setInitialSize();
+    void readRuleValues();
     Section* firstSectionShowing (int index) const;
 
+    // The base class owns the corner: the destructor removes it before this goes.
+    CornerResizerLookAndFeel cornerLookAndFeel;
     std::unique_ptr<PluginDesign> design;
+    // Shows the tooltips of the controls under the pointer.
+    juce::TooltipWindow tooltipWindow { this, 700 };
     std::unique_ptr<PageSelector> pageSelector;
     std::unique_ptr<ControlEditorOverlay> controlEditor;
     // The state parameter of every list slot (null where there is none).
@@ -103,4 +120,9 @@ private:
     std::vector<EnableRule*> rules;
     std::vector<SwitchGroup*> groups;
     bool editorInitialised = false;
+    UiMetrics metrics;
+    // Current from this editor's paint to its paintOverChildren, so that its
+    // children draw at its scale. The editor has no opaque children, so its
+    // paint runs whenever any of them is painted.
+    std::optional<ScopedUiMetrics> paintMetrics;
 };

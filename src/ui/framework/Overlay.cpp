@@ -40,4 +40,7 @@ void styleOverlayField (juce::TextEditor& field, juce::Colour outline)
     field.setColour (juce::TextEditor::backgroundColourId, OverlayColours::raised);
     field.setColour (juce::TextEditor::outlineColourId, outline);
     field.setColour (juce::TextEditor::focusedOutlineColourId, OverlayColours::accent);
+    // The text in the middle of the field's height, not on its lower edge.
+    field.setJustification (juce::Justification::centredLeft);
+    field.setIndents (4, 0);
 }

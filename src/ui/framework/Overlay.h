@@ -43,5 +43,6 @@ const juce::Colour white (0xffffffff);
 // Colours of the overlays' buttons under the preset button look: raised
 // fill, background while pressed, and the given outline.
 void styleOverlayButton (juce::Button& button, juce::Colour outline);
-// Colours of a text field on a panel: raised fill, the given outline, accent outline while focused.
+// Colours of a text field on a panel: raised fill, the given outline, accent outline while focused;
+// its text centred in its height.
 void styleOverlayField (juce::TextEditor& field, juce::Colour outline);

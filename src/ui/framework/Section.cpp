@@ -57,11 +57,20 @@ void Section::paint (juce::Graphics& g)
 {
     if (! drawBackground)
         return;
-    const auto base = juce::Colour (colour);
-    const auto h = static_cast<float> (getHeight());
-    g.setGradientFill (juce::ColourGradient (base.withAlpha ((juce::uint8) 54), 0.0f, 1.0f, base.withAlpha ((juce::uint8) 3),
-                                             0.0f, h - 2.0f, false));
-    g.fillRect (1, 1, juce::jmax (0, getWidth() - 2), juce::jmax (0, getHeight() - 2));
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (background.getBounds() != getLocalBounds())
+    {
+        background = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics image (background);
+        const auto base = juce::Colour (colour);
+        const auto h = static_cast<float> (getHeight());
+        image.setGradientFill (juce::ColourGradient (base.withAlpha ((juce::uint8) 54), 0.0f, 1.0f,
+                                                     base.withAlpha ((juce::uint8) 3), 0.0f, h - 2.0f, false));
+        image.fillRect (1, 1, juce::jmax (0, getWidth() - 2), juce::jmax (0, getHeight() - 2));
+    }
+    g.setOpacity (1.0f);
+    g.drawImageAt (background, 0, 0);
 }
 
 void Section::resized()

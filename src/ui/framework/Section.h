@@ -32,5 +32,8 @@ public:
     bool drawBackground = true;
 
 private:
+    // The background gradient, drawn once per size: the animated views
+    // inside repaint over it many times a second.
+    juce::Image background;
     juce::Label titleLabel;
 };

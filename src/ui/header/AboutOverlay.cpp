@@ -3,6 +3,8 @@
 #include "ui/header/MakerWebsite.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
 
+#include <cmath>
+
 AboutOverlay::AboutOverlay (const juce::XmlElement* iconDescription, juce::Image aboutImage)
 {
     setName ("AboutOverlay");
@@ -59,10 +61,15 @@ void AboutOverlay::resized()
     const int side = static_cast<int> (u);
     iconButton.setBounds (iconX, 0, side, side);
     iconImage.setBounds (iconX, 0, side, side);
-    productLabel.setBounds (0, side, cw, ch / 8);
-    versionLabel.setBounds (0, productLabel.getBottom() - 8, cw, ch / 16);
+    // Each line as tall as its text, the version right under the title: at
+    // every size they keep apart.
+    const auto productFont = boldFont (0.55f * u), versionFont = lightFont (0.4f * u);
+    auto lineHeight = [] (const juce::Label& label, const juce::Font& font)
+    { return static_cast<int> (std::ceil (font.getHeight())) + label.getBorderSize().getTopAndBottom(); };
+    productLabel.setBounds (0, side, cw, lineHeight (productLabel, productFont));
+    versionLabel.setBounds (0, productLabel.getBottom(), cw, lineHeight (versionLabel, versionFont));
 
-    productLabel.setFont (boldFont (0.55f * u));
-    versionLabel.setFont (lightFont (0.4f * u));
+    productLabel.setFont (productFont);
+    versionLabel.setFont (versionFont);
     webLink.setFont (lightFont (0.4f * u), true, juce::Justification::horizontallyCentred);
 }

@@ -227,5 +227,5 @@ void SaveAsDialog::resized()
     place (cancelButton, px + 0.5f * pw + hh, py + 3.0f * f + hh, 0.5f * pw - hh, f - g);
 
     nameField.applyFontToAllText (lightFont (0.75f * f));
-    problem.setFont (lightFont (0.45f * (f - 3.0f * g)));
+    problem.setFont (lightFont (0.7f * (f - g))); // as large as the buttons' text
 }

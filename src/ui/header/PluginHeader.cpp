@@ -61,6 +61,12 @@ PluginHeader::PluginHeader (const juce::XmlElement* appIconDescription, juce::Im
     setImage (redoButton, renderIcon (UndoPath(), 1.5f, true));
     undoButton.setEnabled (false);
     redoButton.setEnabled (false);
+    // The icon buttons say what they do when the pointer rests on them.
+    diceButton.setTooltip ("Random sound");
+    undoButton.setTooltip ("Undo");
+    redoButton.setTooltip ("Redo");
+    previousButton.setTooltip ("Previous preset");
+    nextButton.setTooltip ("Next preset");
 
     addAndMakeVisible (appIcon != nullptr ? static_cast<juce::Component&> (appButton) : logoButton);
     for (auto* c : std::initializer_list<juce::Component*> { &makerButton, &titleButton, &diceButton, &undoButton,

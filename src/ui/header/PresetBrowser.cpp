@@ -235,6 +235,13 @@ void PresetBrowser::visibilityChanged()
     presetList.toFront (true);
     confirmDialog.toFront (true);
     saveAsDialog.toFront (true);
+    showCurrentRow();
+}
+
+void PresetBrowser::showCurrentRow()
+{
+    if (const int row = presetList.getLastRowSelected(); row >= 0)
+        presetList.scrollToEnsureRowIsOnscreen (row);
 }
 
 void PresetBrowser::paint (juce::Graphics& g)
@@ -286,4 +293,6 @@ void PresetBrowser::resized()
 
     confirmDialog.setBounds (contentBounds);
     saveAsDialog.setBounds (contentBounds);
+    // New row heights move every row: bring the current preset back into view.
+    showCurrentRow();
 }

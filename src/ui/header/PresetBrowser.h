@@ -86,6 +86,8 @@ public:
     SaveAsDialog saveAsDialog { this };
 
 private:
+    // Scrolls the preset list so that the selected row is in view.
+    void showCurrentRow();
     std::vector<Preset*> presets;
     // A save-as waiting for the answer to the overwrite question.
     std::optional<std::pair<juce::String, juce::StringArray>> pendingSaveAs;

@@ -289,6 +289,18 @@ void ButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     auto text = button.getButtonText();
     if (text.isEmpty())
         text = on ? onText : offText;
+    if (text == "=")
+    {
+        // A font's "=" is a few pixels in a small box: two bars sized to the box instead.
+        const float side = std::min (bounds.getWidth(), bounds.getHeight());
+        const float bar = std::max (1.5f, std::round (0.11f * side)), gap = std::max (2.0f, std::round (0.16f * side));
+        const float barWidth = std::round (0.5f * side);
+        const float x = std::round (bounds.getCentreX() - 0.5f * barWidth);
+        const float top = std::round (bounds.getCentreY() - bar - 0.5f * gap);
+        g.fillRect (x, top, barWidth, bar);
+        g.fillRect (x, top + bar + gap, barWidth, bar);
+        return;
+    }
     auto font = standardFont();
     if (largeText)
         font.setHeight (0.6f * static_cast<float> (h));

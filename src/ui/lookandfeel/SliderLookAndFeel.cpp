@@ -140,7 +140,8 @@ void SliderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.setColour (inactive ? accentColour.withAlpha (inactiveAlpha) : accentColour);
     g.strokePath (valuePath, sharpStroke (lineWidth()));
 
-    g.setColour (juce::Colour (0xffffffff));
+    // A dimmed control dims its value as well as its ring.
+    g.setColour (inactive ? juce::Colour (0xffffffff).withAlpha (inactiveAlpha) : juce::Colour (0xffffffff));
     if (customDisplay)
     {
         if (displayPath.isEmpty())

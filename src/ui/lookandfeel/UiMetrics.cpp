@@ -1,5 +1,10 @@
 #include "ui/lookandfeel/UiMetrics.h"
 
+namespace
+{
+UiMetrics* currentMetrics = nullptr;
+} // namespace
+
 void UiMetrics::compute (float height, bool severalPages, bool hasFooter)
 {
     referenceHeight = height;
@@ -14,8 +19,23 @@ void UiMetrics::compute (float height, bool severalPages, bool hasFooter)
     contentFraction = (referenceHeight - headerHeight - pageSelectorHeight - footerHeight) / referenceHeight;
 }
 
-UiMetrics& uiMetrics()
+UiMetrics& processUiMetrics()
 {
     static UiMetrics metrics;
     return metrics;
+}
+
+UiMetrics& uiMetrics()
+{
+    return currentMetrics != nullptr ? *currentMetrics : processUiMetrics();
+}
+
+ScopedUiMetrics::ScopedUiMetrics (UiMetrics& metrics) : previous (currentMetrics)
+{
+    currentMetrics = &metrics;
+}
+
+ScopedUiMetrics::~ScopedUiMetrics()
+{
+    currentMetrics = previous;
 }

@@ -8,17 +8,25 @@
 
 // An animated picture of modulated delay lines: one scrolling sine curve per
 // line and channel. The fields that parameter listeners write are atomics
-// (they may be written off the message thread); the frame timer repaints
-// every 16 ms, so a change shows at the next frame. Any click pauses or
-// resumes the animation.
-class MultiCurvesComponent : public juce::AnimatedAppComponent
+// (they may be written off the message thread); the editor's timer calls
+// nextFrame() every 16 ms, so a change shows at the next frame (one timer for
+// both: every timer wakes the message thread). Any click pauses or resumes
+// the animation.
+//
+// Every curve repeats after half the view's width and all of them scroll
+// together, so a frame is one picture of the curves, drawn again only when a
+// value changes, shown at the frame's scroll offset. A frame in which nothing
+// moves repaints nothing, and a frame repaints only the inside of the frame.
+class MultiCurvesComponent : public juce::Component
 {
 public:
     MultiCurvesComponent();
     ~MultiCurvesComponent() override;
 
-    // One frame: advances the clock by the whole milliseconds since the previous frame unless paused.
-    void update() override;
+    // Advances the clock by the whole milliseconds since the previous frame unless paused.
+    void update();
+    // One frame: update(), then a repaint of the inside of the frame if the picture moved or changed.
+    void nextFrame();
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -43,9 +51,32 @@ public:
     float phaseStep = 0.0f;
     const float pi = 3.1415927f;
 
+    // Frames painted so far, for the idle benchmark's frame rate.
+    int framesPainted = 0;
+
     // Milliseconds of a steady clock; tests replace it to drive frames by hand.
     std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
 
 private:
+    // Everything the picture of the curves depends on besides the scroll offset.
+    struct PictureKey
+    {
+        int lines = -1, width = 0, height = 0;
+        float offset = 0.0f, stereoWidth = 0.0f, depthLeft = 0.0f, depthRight = 0.0f, stroke = 0.0f;
+        bool operator== (const PictureKey& other) const;
+    };
+
+    juce::Rectangle<int> inside() const;
+    PictureKey currentKey() const;
+    // Horizontal offset of the picture, in whole pixels within one period of the curves.
+    int scrollPixels() const;
+    void drawPicture (const PictureKey& key);
+
     juce::uint32 lastFrameMs = 0;
+    juce::Image picture;
+    PictureKey pictureKey;
+    // What the last painted frame showed.
+    PictureKey shownKey;
+    int shownScroll = -1;
+    float shownDelayTime = -1.0f;
 };
