@@ -244,8 +244,7 @@ TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
 
 TEST_F (BrowserFixture, SaveAsRefusesBuiltInNamesAndEveryFailureIsShown)
 {
-    if (! hasWindow)
-        GTEST_SKIP() << "needs a display";
+    REQUIRE_WINDOW (hasWindow);
     openBrowser();
     auto& dialog = browser().saveAsDialog;
     auto& confirm = browser().confirmDialog;
