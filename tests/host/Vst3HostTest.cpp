@@ -296,6 +296,7 @@ TEST (Vst3Host, NonFiniteStateValuesNeverReachTheSoundOrTheNextState)
         }
     });
     EXPECT_EQ (values, 14);
+}
 
 namespace
 {
