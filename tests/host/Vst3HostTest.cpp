@@ -32,21 +32,39 @@ HostedRun hostedRun (double rate = 48000.0, int block = 256)
     return HostedRun (loadBundle (rate, block), rate, block);
 }
 
-// The plug-in's own state inside the host's state, as text (JUCE's host wraps
-// the plug-in's blob, base64-encoded, in XML that it stores as binary XML too).
+// The host's state for a JUCE-hosted VST3 is binary XML whose elements hold
+// the plug-in's chunks in base64; this edits the plug-in's own state inside.
+juce::MemoryBlock withOwnStateEdited (const juce::MemoryBlock& hostState, const std::function<void (juce::XmlElement&)>& edit)
+{
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), int (hostState.getSize()));
+    if (outer == nullptr)
+        return {};
+    for (auto* element : outer->getChildIterator())
+    {
+        juce::MemoryBlock decoded;
+        if (! decoded.fromBase64Encoding (element->getAllSubText().trim()))
+            continue;
+        const auto ours = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), int (decoded.getSize()));
+        if (ours == nullptr || ! ours->hasTagName ("Parameters"))
+            continue;
+        edit (*ours);
+        juce::MemoryBlock rewritten;
+        juce::AudioProcessor::copyXmlToBinary (*ours, rewritten);
+        element->deleteAllTextElements();
+        element->addTextElement (rewritten.toBase64Encoding());
+    }
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*outer, result);
+    return result;
+}
+
+// The plug-in's own state inside the host's state, as text.
 juce::String pluginStateText (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
     juce::String text;
-    if (const auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), int (state.getSize())))
-        for (auto* element : outer->getChildIterator())
-        {
-            juce::MemoryBlock decoded;
-            if (decoded.fromBase64Encoding (element->getAllSubText().trim()))
-                if (const auto ours = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), int (decoded.getSize())))
-                    text << ours->toString();
-        }
+    withOwnStateEdited (state, [&text] (juce::XmlElement& ours) { text << ours.toString(); });
     return text;
 }
 } // namespace
@@ -218,35 +236,6 @@ TEST (Vst3Host, EditorOpensClosesAndResizesRepeatedly)
             editor->removeFromDesktop();
     }
 }
-
-namespace
-{
-// The host's state for a JUCE-hosted VST3 is binary XML whose elements hold
-// the plug-in's chunks in base64; this edits the plug-in's own state inside.
-juce::MemoryBlock withOwnStateEdited (const juce::MemoryBlock& hostState, const std::function<void (juce::XmlElement&)>& edit)
-{
-    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), int (hostState.getSize()));
-    if (outer == nullptr)
-        return {};
-    for (auto* element : outer->getChildIterator())
-    {
-        juce::MemoryBlock decoded;
-        if (! decoded.fromBase64Encoding (element->getAllSubText().trim()))
-            continue;
-        const auto ours = juce::AudioProcessor::getXmlFromBinary (decoded.getData(), int (decoded.getSize()));
-        if (ours == nullptr || ! ours->hasTagName ("Parameters"))
-            continue;
-        edit (*ours);
-        juce::MemoryBlock rewritten;
-        juce::AudioProcessor::copyXmlToBinary (*ours, rewritten);
-        element->deleteAllTextElements();
-        element->addTextElement (rewritten.toBase64Encoding());
-    }
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*outer, result);
-    return result;
-}
-} // namespace
 
 TEST (Vst3Host, NonFiniteStateValuesNeverReachTheSoundOrTheNextState)
 {
