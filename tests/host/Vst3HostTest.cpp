@@ -413,7 +413,7 @@ TEST (Vst3Host, ProcessesBeforeItIsActivated)
 
 TEST (Vst3Host, TheProgramListNamesItsOneProgram)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     auto units = vst3Interface<Steinberg::Vst::IUnitInfo> (*plugin);
     ASSERT_TRUE (units);
