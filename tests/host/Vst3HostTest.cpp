@@ -270,7 +270,9 @@ TEST (Vst3Host, NonFiniteStateValuesNeverReachTheSoundOrTheNextState)
     {
         EXPECT_TRUE (std::isfinite (p->getValue()) && p->getValue() >= 0.0f && p->getValue() <= 1.0f) << p->getName (100);
         if (p->getName (100) == "DryWet")
+        {
             EXPECT_EQ (p->getCurrentValueAsText(), "50%");
+        }
     }
 
     juce::MemoryBlock again;
