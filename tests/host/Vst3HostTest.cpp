@@ -214,15 +214,15 @@ TEST (Vst3Host, EditorOpensClosesAndResizesRepeatedly)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << round;
-        // A window of its own, as a DAW gives it (needs Xvfb); then the
-        // plug-in remembers the size the user dragged it to.
+        // A window of its own, as a DAW gives it (needs Xvfb). The editor is
+        // scaled by its own corner only: a host's resize request is refused.
         const bool windowed = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
         if (windowed)
         {
             editor->addToDesktop (0);
             editor->setVisible (true);
         }
-        EXPECT_EQ (editor->getWidth(), round == 0 || ! windowed ? 692 : 900) << round;
+        EXPECT_EQ (editor->getWidth(), 692) << round;
         if (round == 0)
             editor->setSize (900, 429);
         // Audio keeps flowing while the editor is open.

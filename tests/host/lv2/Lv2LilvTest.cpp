@@ -104,7 +104,7 @@ TEST (Lv2Lilv, BundleDeclaresThePluginItsPortsAndMaker)
     EXPECT_EQ (lilv_plugin_get_author_email (loaded.plugin), nullptr);
     EXPECT_TRUE (lilv_plugin_verify (loaded.plugin));
 
-    // No nameless preset.
+    // No preset that only selects the one program (it would change nothing).
     LilvNodes* presets = lilv_plugin_get_related (loaded.plugin, loaded.uri ("http://lv2plug.in/ns/ext/presets#Preset"));
     EXPECT_EQ (lilv_nodes_size (presets), 0u);
     lilv_nodes_free (presets);
