@@ -256,11 +256,8 @@ TEST_F (BrowserFixture, SaveAsRefusesBuiltInNamesAndEveryFailureIsShown)
     {
         SCOPED_TRACE (name);
         if (*name != 0)
-        {
-            clearField (dialog.nameField);
-            type (name);
-        }
-        press (juce::KeyPress::returnKey);
+            dialog.setPresetName (name);
+        click (dialog.saveButton);
         EXPECT_FALSE (confirm.isVisible());
         EXPECT_TRUE (dialog.isVisible());
         EXPECT_TRUE (dialog.problem.isVisible());
@@ -270,16 +267,16 @@ TEST_F (BrowserFixture, SaveAsRefusesBuiltInNamesAndEveryFailureIsShown)
     EXPECT_EQ (manager().getCurrentPreset()->type, Factory);
 
     // A write that fails (the disk is full) says so, and leaves nothing behind.
-    clearField (dialog.nameField);
-    type ("Big");
+    dialog.setPresetName ("Big");
     {
         const FileSizeLimit limit (64);
-        press (juce::KeyPress::returnKey);
+        click (dialog.saveButton);
     }
     EXPECT_TRUE (dialog.isVisible());
     EXPECT_TRUE (dialog.problem.getText().contains ("could not be written")) << dialog.problem.getText();
     EXPECT_EQ (manager().getPresetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
-    press (juce::KeyPress::escapeKey);
+    click (dialog.cancelButton);
+    EXPECT_FALSE (dialog.isVisible());
 
     // SAVE and DELETE on a preset of the user's tell of their failures too.
     editor->savePresetAs ("Mine", {});
@@ -306,7 +303,7 @@ TEST_F (BrowserFixture, SaveAsRefusesBuiltInNamesAndEveryFailureIsShown)
     click (confirm.confirmButton);
     ASSERT_TRUE (confirm.isVisible());
     EXPECT_TRUE (confirm.message.getText().contains ("could not be deleted")) << confirm.message.getText();
-    press (juce::KeyPress::escapeKey);
+    click (confirm.confirmButton); // OK
     EXPECT_FALSE (confirm.isVisible());
     EXPECT_TRUE (presetFile ("Mine").isDirectory());
 }

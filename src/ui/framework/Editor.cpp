@@ -6,6 +6,25 @@
 
 float Editor::displayWidthOverride = 0.0f;
 
+namespace
+{
+juce::String describeSaveProblem (PresetManager::SaveResult::Problem problem)
+{
+    switch (problem)
+    {
+        case PresetManager::SaveResult::invalidName:
+            return "Not a usable file name: leave out / \\ : * ? \" < > | and leading or trailing dots and spaces.";
+        case PresetManager::SaveResult::reservedName:
+            return "A built-in preset has this name: choose another.";
+        case PresetManager::SaveResult::noFolder:
+        case PresetManager::SaveResult::writeFailed:
+        case PresetManager::SaveResult::none:
+            break;
+    }
+    return "The preset could not be written to the preset folder.";
+}
+} // namespace
+
 Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBuilder* builder)
     : juce::AudioProcessorEditor (owner),
       processor (owner),
@@ -33,6 +52,14 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     design->setUp (processor.getProductCode());
     auto& header = *design->header;
     header.getBrowser().setSelectedTags (presetManager.selectedTags);
+    header.getBrowser().saveAsDialog.problemWithName = [this] (const juce::String& name) -> juce::String
+    {
+        if (! PresetManager::isValidPresetName (name))
+            return describeSaveProblem (PresetManager::SaveResult::invalidName);
+        if (presetManager.isReservedPresetName (name))
+            return describeSaveProblem (PresetManager::SaveResult::reservedName);
+        return {};
+    };
     // Names of built-in presets are refused outright, without asking first.
     header.getBrowser().wouldReplace = [this] (const juce::String& name)
     { return ! presetManager.isReservedPresetName (name) && presetManager.hasUserPreset (name); };
@@ -383,24 +410,6 @@ void Editor::loadPreset (Preset* preset)
         getHeader().setCurrentPreset (current);
 }
 
-namespace
-{
-juce::String describeSaveProblem (PresetManager::SaveResult::Problem problem)
-{
-    switch (problem)
-    {
-        case PresetManager::SaveResult::invalidName:
-            return "Not a usable file name: leave out / \\ : * ? \" < > | and leading or trailing dots and spaces.";
-        case PresetManager::SaveResult::reservedName:
-            return "A built-in preset has this name: choose another.";
-        case PresetManager::SaveResult::noFolder:
-        case PresetManager::SaveResult::writeFailed:
-        case PresetManager::SaveResult::none:
-            break;
-    }
-    return "The preset could not be written to the preset folder.";
-}
-} // namespace
 
 void Editor::savePreset (Preset* preset)
 {

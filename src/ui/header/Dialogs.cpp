@@ -202,6 +202,13 @@ void SaveAsDialog::save()
     const auto name = nameField.getText();
     if (delegate == nullptr || name.isEmpty())
         return;
+    // A name known to be refused keeps the dialog open, and the field its focus.
+    if (problemWithName)
+        if (const auto problemText = problemWithName (name); problemText.isNotEmpty())
+        {
+            showProblem (problemText);
+            return;
+        }
     const auto tags = tagSelector.getSelectedTags();
     // Hidden first: a save that fails opens the dialog again with the reason.
     setVisible (false);

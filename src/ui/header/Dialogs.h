@@ -3,6 +3,8 @@
 #include "ui/header/CategoriesSelector.h"
 #include "ui/lookandfeel/PresetButtonLookAndFeel.h"
 
+#include <functional>
+
 // A dimmed area with a dark panel in its middle, laid over the preset
 // browser. It takes no clicks itself: a click on the dimmed area does
 // nothing, only the dialog's buttons and keys close it.
@@ -87,6 +89,8 @@ public:
     void setPresetName (const juce::String& name);
     // Shows why the last name could not be saved, under the field, until the name changes.
     void showProblem (const juce::String& text);
+    // Why a name would be refused (empty when it would not): checked before the dialog reports it.
+    std::function<juce::String (const juce::String&)> problemWithName;
 
     void resized() override;
 
