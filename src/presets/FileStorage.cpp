@@ -63,8 +63,10 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return std::nullopt;
-    juce::MemoryBlock bytes;
-    if (in.readIntoMemoryBlock (bytes, static_cast<juce::ssize_t> (maxBytes) + 1) > maxBytes)
+    const auto size = static_cast<int> (file.getSize());
+    juce::MemoryBlock bytes (static_cast<size_t> (size));
+    // A short read, or more than was there a moment ago: not a file to trust.
+    if ((size > 0 && in.read (bytes.getData(), size) != size) || ! in.isExhausted())
         return std::nullopt;
     return bytes;
 #else
