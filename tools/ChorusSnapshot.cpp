@@ -17,7 +17,7 @@ int main (int argc, char** argv)
         if (args[i] == "--help" || args[i] == "-h")
         {
             std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME]\n"
-                         "                              [--browser | --about | --save-problem | --edit ID]\n"
+                         "                              [--browser | --about | --save-problem | --notice | --edit ID]\n"
                          "Renders the editor of a fresh VELMOR Chorus instance (at S times its design size,\n"
                          "0.8 to 1.5, default 1) to a PNG file, optionally with the preset browser, the\n"
                          "About panel, the save-as dialog telling of an unusable name, or the value entry\n"
@@ -28,7 +28,7 @@ int main (int argc, char** argv)
             scale = args[++i].getDoubleValue();
         else if (args[i] == "--preset" && i + 1 < args.size())
             preset = args[++i];
-        else if ((args[i] == "--browser" || args[i] == "--about" || args[i] == "--save-problem") && overlay.isEmpty())
+        else if ((args[i] == "--browser" || args[i] == "--about" || args[i] == "--save-problem" || args[i] == "--notice") && overlay.isEmpty())
             overlay = args[i];
         else if (args[i] == "--edit" && i + 1 < args.size() && overlay.isEmpty())
         {
@@ -83,6 +83,11 @@ int main (int argc, char** argv)
         {
             header.presetNameButton.onClick();
             productEditor->savePresetAs ("a/b", {});
+        }
+        else if (overlay == "--notice")
+        {
+            header.presetNameButton.onClick();
+            header.getBrowser().showNotice ("The preset could not be saved; the file on disk is unchanged.");
         }
         else
         {

@@ -289,7 +289,7 @@ TEST_F (BrowserFixture, SaveAsRefusesBuiltInNamesAndEveryFailureIsShown)
         click (confirm.confirmButton);
     }
     ASSERT_TRUE (confirm.isVisible());
-    EXPECT_TRUE (confirm.message.getText().contains ("could not be written")) << confirm.message.getText();
+    EXPECT_TRUE (confirm.message.getText().contains ("could not be saved")) << confirm.message.getText();
     EXPECT_FALSE (confirm.cancelButton.isVisible());
     EXPECT_EQ (presetFile ("Mine").loadFileAsString(), savedText);
     click (confirm.confirmButton); // OK

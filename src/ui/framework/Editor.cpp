@@ -426,7 +426,7 @@ void Editor::savePreset (Preset* preset)
     const auto result = presetManager.savePreset (preset, tags);
     if (! result)
     {
-        getHeader().getBrowser().showNotice (describeSaveProblem (result.problem) + " The file on disk is unchanged.");
+        getHeader().getBrowser().showNotice ("The preset could not be saved; the file on disk is unchanged.");
         return;
     }
     showSavedPreset (result.preset);
