@@ -233,8 +233,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = completeState (live);
     state.setProperty (presetNameProperty, getProgramName (0), nullptr);
     state.setProperty (presetModifiedProperty, presetManager->modified.load(), nullptr);
-    const auto* last = presetManager->getLastLoadedPreset();
-    state.setProperty (userPresetProperty, last != nullptr && last->type == UserFile, nullptr);
+    state.setProperty (userPresetProperty, presetManager->lastLoadedIsUserPreset(), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }

@@ -500,6 +500,12 @@ juce::String PresetManager::lastLoadedPresetName() const
     return lastLoadedPreset != nullptr ? lastLoadedPreset->name : juce::String();
 }
 
+bool PresetManager::lastLoadedIsUserPreset() const
+{
+    const juce::ScopedLock lock (listLock);
+    return lastLoadedPreset != nullptr && lastLoadedPreset->type == UserFile;
+}
+
 Preset* PresetManager::getLastLoadedPreset() const
 {
     const juce::ScopedLock lock (listLock);

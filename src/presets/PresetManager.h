@@ -93,6 +93,9 @@ public:
     juce::File getPresetFolder() const;
 
     juce::String lastLoadedPresetName() const;
+    // Whether the last loaded preset is one of the user's files (read under the
+    // list's lock: the host may ask from any thread while a rescan runs).
+    bool lastLoadedIsUserPreset() const;
     Preset* getLastLoadedPreset() const;
     Preset* getCurrentPreset() const;
     const std::vector<std::unique_ptr<Preset>>& getPresets() const { return presets; }
