@@ -104,8 +104,9 @@ int main (int argc, char** argv)
     const int frames = (curves != nullptr ? curves->framesPainted : 0) - framesBefore;
 
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    std::printf ("editor open %.1f s at %.2fx: CPU %.3f s, %.2f %% of one core; curves %.1f frames/s (display refresh %.0f Hz)\n",
+    std::printf ("editor open %.1f s at %.2fx: CPU %.3f s, %.2f %% of one core; curves %.1f frames/s%s (display refresh %.0f Hz)\n",
                  wall, scale, cpu, 100.0 * cpu / wall, static_cast<double> (frames) / wall,
+                 curves != nullptr && curves->hasBakedBackground() ? " on a baked background" : "",
                  display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0);
 
     editor->removeFromDesktop();

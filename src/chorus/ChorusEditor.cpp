@@ -185,5 +185,8 @@ void ChorusEditor::tick()
     applyPendingMirror();
     Editor::tick();
     if (auto* curves = curvesView.load())
+    {
+        const ScopedUiMetrics scope (getUiMetrics());
         curves->nextFrame();
+    }
 }

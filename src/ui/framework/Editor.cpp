@@ -119,7 +119,12 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     groups = design->switchGroups();
 
     if (const int rate = design->refreshRateHz(); rate >= 1)
-        startTimer (1000 / rate);
+    {
+        framePeriodMs = 1000.0 / rate;
+        refreshAttachment = juce::VBlankAttachment (this, [this] { refreshArrived(); });
+        startTimer (juce::roundToInt (framePeriodMs));
+    }
+    addMouseListener (&pointerTracker, true);
 
     addAndMakeVisible (header);
     juce::StringArray pageNames;
@@ -195,7 +200,10 @@ Editor::~Editor()
 {
     stopListening();
     paintMetrics.reset();
+    refreshAttachment = {};
     stopTimer();
+    removeMouseListener (&pointerTracker);
+    tooltipWindow.reset();
     containers.clear();
     rules.clear();
     groups.clear();
@@ -209,6 +217,43 @@ Editor::~Editor()
     removeChildComponent (controlEditor.get());
     controlEditor.reset();
     setResizable (false, false);
+}
+
+void Editor::refreshArrived()
+{
+    // Frames keep to the design's rate whatever the display's: each falls
+    // on the refresh nearest its place on the grid (at a 100 Hz refresh and
+    // 60 frames a second, 10 and 20 ms apart in turn).
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    lastRefreshMs = now;
+    if (now < nextFrameMs - 0.5 * framePeriodMs)
+        return;
+    nextFrameMs = now - nextFrameMs > framePeriodMs ? now + framePeriodMs : nextFrameMs + framePeriodMs;
+    tick();
+}
+
+void Editor::timerCallback()
+{
+    const bool refreshesArrive = juce::Time::getMillisecondCounterHiRes() - lastRefreshMs < 4.0 * framePeriodMs;
+    if (! refreshesArrive)
+        tick();
+    const int interval = refreshesArrive ? watchIntervalMs : juce::roundToInt (framePeriodMs);
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+void Editor::PointerTracker::mouseEnter (const juce::MouseEvent&)
+{
+    if (editor.tooltipWindow == nullptr)
+        editor.tooltipWindow = std::make_unique<juce::TooltipWindow> (&editor, 700);
+}
+
+void Editor::PointerTracker::mouseExit (const juce::MouseEvent& event)
+{
+    // Moving between two parts of the editor leaves one of them; only
+    // leaving the editor's area ends the tooltips.
+    if (! editor.getLocalBounds().contains (event.getEventRelativeTo (&editor).getPosition()))
+        editor.tooltipWindow.reset();
 }
 
 Section* Editor::firstSectionShowing (int index) const

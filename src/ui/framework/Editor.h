@@ -19,7 +19,8 @@
 // containers, places them in its sections and pages under the header, sizes
 // itself and the UI metrics, applies the design's rules, carries out the
 // header's preset operations and keeps the display in step with the
-// processor on a timer.
+// processor, once a frame: on the window's display refresh while on screen,
+// on a timer of its own otherwise.
 class Editor : public juce::AudioProcessorEditor,
                public PluginHeaderDelegate,
                public UIContainerDelegate,
@@ -81,8 +82,11 @@ public:
     // Tests set this to pretend the main display has this width (0: the real one).
     static float displayWidthOverride;
 
-    // Polls the processor and applies the rules; the timer calls it every tick.
+    // Polls the processor and applies the rules; runs once a frame.
     virtual void tick();
+
+    // Whether a tooltip window exists (only while the pointer is over the editor).
+    bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
 
 protected:
     void applyRules();
@@ -101,7 +105,9 @@ protected:
 private:
     // Lists and applies a preset just saved, and shows it as current.
     void showSavedPreset (Preset* saved);
-    void timerCallback() override { tick(); }
+    void timerCallback() override;
+    // A display refresh: a frame when the next one on the frame grid is due.
+    void refreshArrived();
     void setInitialSize();
     void readRuleValues();
     Section* firstSectionShowing (int index) const;
@@ -109,8 +115,27 @@ private:
     // The base class owns the corner: the destructor removes it before this goes.
     CornerResizerLookAndFeel cornerLookAndFeel;
     std::unique_ptr<PluginDesign> design;
-    // Shows the tooltips of the controls under the pointer.
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    // Shows the tooltips of the controls under the pointer. It polls the
+    // mouse ten times a second, so it exists only while the pointer is over
+    // the editor.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // Hears the pointer enter and leave any part of the editor (a listener of
+    // its own: the editor's mouse callbacks pass wheel events to its parent).
+    struct PointerTracker : juce::MouseListener
+    {
+        explicit PointerTracker (Editor& e) : editor (e) {}
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        Editor& editor;
+    };
+    PointerTracker pointerTracker { *this };
+    // Frames ride on the window's own refresh callback, which runs anyway:
+    // a timer of the editor's own would wake the message thread once more
+    // per frame. The timer stands in while no refresh arrives (no window,
+    // or a system that reports none) and otherwise only watches, slowly.
+    juce::VBlankAttachment refreshAttachment;
+    double framePeriodMs = 0.0, nextFrameMs = 0.0, lastRefreshMs = -1.0e9;
+    static constexpr int watchIntervalMs = 250;
     std::unique_ptr<PageSelector> pageSelector;
     std::unique_ptr<ControlEditorOverlay> controlEditor;
     // The state parameter of every list slot (null where there is none).

@@ -20,7 +20,7 @@ bool MultiCurvesComponent::PictureKey::operator== (const PictureKey& other) cons
 {
     return lines == other.lines && width == other.width && height == other.height && offset == other.offset
            && stereoWidth == other.stereoWidth && depthLeft == other.depthLeft && depthRight == other.depthRight
-           && stroke == other.stroke;
+           && stroke == other.stroke && frame == other.frame && delayTime == other.delayTime && baked == other.baked;
 }
 
 void MultiCurvesComponent::update()
@@ -38,10 +38,67 @@ void MultiCurvesComponent::nextFrame()
     // Not isShowing(): on Linux that asks the X server, every frame.
     if (! isVisible() || getPeer() == nullptr)
         return;
-    const auto area = inside();
-    if (currentKey() == shownKey && scrollPixels() == shownScroll && delayTime.load() == shownDelayTime)
+    const bool captured = ! backdrop.isValid() && captureBackground();
+    frameKey = currentKey();
+    if (captured)
+    {
+        setOpaque (true); // repaints the whole view
         return;
-    repaint (area);
+    }
+    if (frameKey == shownKey && scrollPixels (frameKey.width) == shownScroll)
+        return;
+    // A new tint shows on the frame around the picture too.
+    if (frameKey.delayTime != shownKey.delayTime)
+        repaint();
+    else
+        repaint (inside());
+}
+
+void MultiCurvesComponent::dropBackground()
+{
+    backdrop = {};
+    frameImage = {};
+    setOpaque (false);
+}
+
+bool MultiCurvesComponent::captureBackground()
+{
+    auto* window = getTopLevelComponent();
+    if (window == this || getWidth() <= 0 || getHeight() <= 0)
+        return false;
+    // A visible component above the view on the way up to the window (an
+    // overlay, a tooltip) would be captured as background.
+    for (juce::Component* child = this; child != window; child = child->getParentComponent())
+    {
+        auto* parent = child->getParentComponent();
+        const auto ownArea = parent->getLocalArea (this, getLocalBounds());
+        for (int i = parent->getIndexOfChildComponent (child) + 1; i < parent->getNumChildComponents(); ++i)
+            if (auto* above = parent->getChildComponent (i); above->isVisible() && above->getBounds().intersects (ownArea))
+                return false;
+    }
+    const auto area = window->getLocalArea (this, getLocalBounds());
+    if (area.getWidth() != getWidth() || area.getHeight() != getHeight())
+        return false;
+
+    juce::Image captured;
+    {
+        const juce::ScopedValueSetter<bool> hidden (capturing, true);
+        captured = window->createComponentSnapshot (area, false).convertedToFormat (juce::Image::RGB);
+    }
+    const auto rows = inside();
+    for (int y = rows.getY(); y < rows.getBottom(); ++y)
+        for (int x = rows.getX() + 1; x < rows.getRight(); ++x)
+            if (captured.getPixelAt (x, y) != captured.getPixelAt (rows.getX(), y))
+                return false;
+    backdrop = captured;
+    return true;
+}
+
+juce::Colour MultiCurvesComponent::tint (float delay) const
+{
+    // Shorter delay times give a lighter tint.
+    const float brightening = juce::jmax (0.0f, (30.0f - delay) / 10.0f);
+    return lineColours[0][1].brighter (brightening).withAlpha (static_cast<juce::uint8> (13));
 }
 
 void MultiCurvesComponent::resized()
@@ -49,6 +106,17 @@ void MultiCurvesComponent::resized()
     centreY = static_cast<float> (getHeight() / 2);
     xStep = static_cast<float> (getWidth()) / pointCount;
     phaseStep = 4.0f * pi / pointCount;
+    dropBackground();
+}
+
+void MultiCurvesComponent::moved()
+{
+    dropBackground();
+}
+
+void MultiCurvesComponent::parentHierarchyChanged()
+{
+    dropBackground();
 }
 
 void MultiCurvesComponent::mouseDown (const juce::MouseEvent&)
@@ -58,7 +126,12 @@ void MultiCurvesComponent::mouseDown (const juce::MouseEvent&)
 
 juce::Rectangle<int> MultiCurvesComponent::inside() const
 {
-    return getLocalBounds().reduced (static_cast<int> (std::trunc (lineWidth())));
+    return inside (std::trunc (lineWidth()));
+}
+
+juce::Rectangle<int> MultiCurvesComponent::inside (float frame) const
+{
+    return getLocalBounds().reduced (static_cast<int> (frame));
 }
 
 MultiCurvesComponent::PictureKey MultiCurvesComponent::currentKey() const
@@ -73,13 +146,16 @@ MultiCurvesComponent::PictureKey MultiCurvesComponent::currentKey() const
     key.depthRight = juce::jlimit (0.0f, 1.0f, depthRight.load());
     key.depthLeft = equalDepths.load() ? key.depthRight : juce::jlimit (0.0f, 1.0f, depthLeft.load());
     key.stroke = (feedback.load() + 1.0f) * lineWidth();
+    key.frame = std::trunc (lineWidth());
+    key.delayTime = delayTime.load();
+    key.baked = backdrop.isValid();
     return key;
 }
 
-int MultiCurvesComponent::scrollPixels() const
+int MultiCurvesComponent::scrollPixels (int insideWidth) const
 {
     // The curves repeat every pointCount / 2 points, half the inside's width.
-    const float span = static_cast<float> (inside().getWidth()) / pointCount;
+    const float span = static_cast<float> (insideWidth) / pointCount;
     const float period = 0.5f * pointCount * span;
     if (period < 1.0f)
         return 0;
@@ -96,8 +172,27 @@ void MultiCurvesComponent::drawPicture (const PictureKey& key)
     // One period wider than the inside, so that every offset finds the inside covered.
     const float span = static_cast<float> (key.width) / pointCount;
     const int periodPixels = static_cast<int> (std::ceil (0.5f * pointCount * span));
-    picture = juce::Image (juce::Image::ARGB, juce::jmax (1, key.width + periodPixels + 1), juce::jmax (1, key.height), true);
+    const int pictureWidth = juce::jmax (1, key.width + periodPixels + 1);
+    picture = juce::Image (key.baked ? juce::Image::RGB : juce::Image::ARGB, pictureWidth, juce::jmax (1, key.height), true);
     juce::Graphics g (picture);
+    if (key.baked)
+    {
+        // The background is the same along each row: the picture carries it,
+        // and the tint over it, as the frame around it does.
+        const auto area = inside (key.frame);
+        for (int y = 0; y < key.height; ++y)
+        {
+            g.setColour (backdrop.getPixelAt (area.getX(), area.getY() + y));
+            g.fillRect (0, y, pictureWidth, 1);
+        }
+        g.setColour (tint (key.delayTime));
+        g.fillAll();
+
+        frameImage = backdrop.createCopy();
+        juce::Graphics frame (frameImage);
+        frame.setColour (tint (key.delayTime));
+        frame.fillAll();
+    }
 
     // Full depth reaches just short of the frame.
     const float centre = 0.5f * static_cast<float> (key.height);
@@ -131,22 +226,30 @@ void MultiCurvesComponent::drawPicture (const PictureKey& key)
 
 void MultiCurvesComponent::paint (juce::Graphics& g)
 {
+    if (capturing)
+        return;
     ++framesPainted;
     const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
-
-    // Shorter delay times give a lighter tint.
-    shownDelayTime = delayTime.load();
-    const float brightening = juce::jmax (0.0f, (30.0f - shownDelayTime) / 10.0f);
-    g.setColour (lineColours[0][1].brighter (brightening).withAlpha (static_cast<juce::uint8> (13)));
-    g.fillRect (0.0f, 0.0f, w, h);
-
-    // The curves stay inside the frame, their ends at its inner edges.
-    const auto area = inside();
-    const auto key = currentKey();
+    // Baked, the view is opaque and its parents may not paint (nor make the
+    // editor's metrics current): it draws with the key of the latest frame.
+    const bool baked = backdrop.isValid() && frameKey.baked;
+    const auto key = baked ? frameKey : currentKey();
+    const auto area = inside (key.frame);
     if (! (key == pictureKey) || ! picture.isValid())
         drawPicture (key);
     shownKey = key;
-    shownScroll = scrollPixels();
+    shownScroll = scrollPixels (key.width);
+
+    const bool onlyInside = area.contains (g.getClipBounds());
+    if (baked && ! onlyInside)
+        g.drawImageAt (frameImage, 0, 0);
+    else if (! baked)
+    {
+        g.setColour (tint (key.delayTime));
+        g.fillRect (0.0f, 0.0f, w, h);
+    }
+
+    // The curves stay inside the frame, their ends at its inner edges.
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (area);
@@ -154,8 +257,10 @@ void MultiCurvesComponent::paint (juce::Graphics& g)
         g.drawImageAt (picture, area.getX() - shownScroll, area.getY());
     }
 
+    if (onlyInside)
+        return;
     juce::Path outline;
     outline.addRectangle (0.0f, 0.0f, w, h);
     g.setColour (juce::Colours::white);
-    g.strokePath (outline, juce::PathStrokeType (std::trunc (lineWidth())));
+    g.strokePath (outline, juce::PathStrokeType (key.frame));
 }

@@ -17,6 +17,12 @@
 // together, so a frame is one picture of the curves, drawn again only when a
 // value changes, shown at the frame's scroll offset. A frame in which nothing
 // moves repaints nothing, and a frame repaints only the inside of the frame.
+//
+// The view's tint is translucent, so at first every frame repaints what lies
+// behind it as well and blends the picture over it. Once it is in a window,
+// the view captures what its parents paint behind it (when that is the same
+// along every row, as a vertical gradient is) and bakes it into the picture:
+// the view becomes opaque and a frame is a plain copy of pixels.
 class MultiCurvesComponent : public juce::Component
 {
 public:
@@ -29,6 +35,8 @@ public:
     void nextFrame();
     void paint (juce::Graphics&) override;
     void resized() override;
+    void moved() override;
+    void parentHierarchyChanged() override;
     void mouseDown (const juce::MouseEvent&) override;
 
     std::atomic<float> delayTime { 1.0f };
@@ -54,6 +62,12 @@ public:
     // Frames painted so far, for the idle benchmark's frame rate.
     int framesPainted = 0;
 
+    // Whether frames are baked onto the captured background (the view is then opaque).
+    bool hasBakedBackground() const { return backdrop.isValid(); }
+    // Forgets the captured background: frames blend over the parents again
+    // until the next frame captures it anew.
+    void dropBackground();
+
     // Milliseconds of a steady clock; tests replace it to drive frames by hand.
     std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
 
@@ -62,15 +76,22 @@ private:
     struct PictureKey
     {
         int lines = -1, width = 0, height = 0;
-        float offset = 0.0f, stereoWidth = 0.0f, depthLeft = 0.0f, depthRight = 0.0f, stroke = 0.0f;
+        float offset = 0.0f, stereoWidth = 0.0f, depthLeft = 0.0f, depthRight = 0.0f, stroke = 0.0f, frame = 0.0f,
+              delayTime = 0.0f;
+        bool baked = false;
         bool operator== (const PictureKey& other) const;
     };
 
     juce::Rectangle<int> inside() const;
+    juce::Rectangle<int> inside (float frame) const;
     PictureKey currentKey() const;
     // Horizontal offset of the picture, in whole pixels within one period of the curves.
-    int scrollPixels() const;
+    int scrollPixels (int insideWidth) const;
     void drawPicture (const PictureKey& key);
+    juce::Colour tint (float delay) const;
+    // Captures what the parents paint behind the view; false while something
+    // lies over it, the window maps it to another size, or the rows vary.
+    bool captureBackground();
 
     juce::uint32 lastFrameMs = 0;
     juce::Image picture;
@@ -78,5 +99,10 @@ private:
     // What the last painted frame showed.
     PictureKey shownKey;
     int shownScroll = -1;
-    float shownDelayTime = -1.0f;
+    // Baked mode: what the parents paint behind the view, the frame around
+    // the picture (background and tint), and the key of the latest frame,
+    // found where the editor's metrics are current.
+    juce::Image backdrop, frameImage;
+    PictureKey frameKey;
+    bool capturing = false;
 };
