@@ -481,3 +481,61 @@ TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
     EXPECT_TRUE (editor->getEditedControls().empty());
 }
 
+
+TEST_F (ChorusViewsTest, CurvesViewOnItsCapturedBackgroundLooksAsWhenBlendedOverItsParents)
+{
+    REQUIRE_WINDOW (showInWindow());
+    auto& view = curves();
+    view.paused = true;
+    auto render = [&] { return editor->createComponentSnapshot (editor->getLocalArea (&view, view.getLocalBounds()), true, 1.0f); };
+    auto largestDifference = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int largest = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                      std::abs (p.getBlue() - q.getBlue()) });
+            }
+        return largest;
+    };
+
+    // The tint follows the delay time, the stroke the feedback, the frame the size.
+    struct Case
+    {
+        float delay, feedback, scale;
+    };
+    for (const auto& c : { Case { 30.0f, 0.0f, 1.0f }, Case { 3.0f, 0.98f, 1.0f }, Case { 12.0f, 0.5f, 1.5f }, Case { 12.0f, 0.5f, 0.8f } })
+    {
+        SCOPED_TRACE (juce::String (c.delay) + " ms, feedback " + juce::String (c.feedback) + ", scale " + juce::String (c.scale));
+        editor->setSize (juce::roundToInt (692 * c.scale), juce::roundToInt (330 * c.scale));
+        set ("DelayTime", c.delay);
+        set ("Feedback", c.feedback);
+        pumpMessages (200);
+        ASSERT_TRUE (view.hasBakedBackground());
+        EXPECT_TRUE (view.isOpaque());
+        const auto baked = render();
+        view.dropBackground();
+        EXPECT_FALSE (view.isOpaque());
+        EXPECT_LE (largestDifference (baked, render()), 2); // blends in another order round differently
+    }
+
+    // Whatever lies over the view (an overlay, a dialog) is not taken for its
+    // background: once it goes, the view looks as it does blended.
+    struct Cover : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::red); }
+    } cover;
+    editor->setSize (900, 429);
+    editor->addAndMakeVisible (cover);
+    cover.setBounds (editor->getLocalArea (&view, view.getLocalBounds()).expanded (4));
+    pumpMessages (200);
+    EXPECT_FALSE (view.hasBakedBackground());
+    editor->removeChildComponent (&cover);
+    pumpMessages (200, [&] { return view.hasBakedBackground(); });
+    ASSERT_TRUE (view.hasBakedBackground());
+    const auto baked = render();
+    view.dropBackground();
+    EXPECT_LE (largestDifference (baked, render()), 2);
+}

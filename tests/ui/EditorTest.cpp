@@ -229,12 +229,7 @@ TEST_F (EditorFixture, TheDepthLinkIsReadableAtTheSmallestSizeAndIconButtonsExpl
         EXPECT_GE (barRows.size(), 2u);
     }
 
-    // Tooltips, shown by the editor's own tooltip window.
-    juce::TooltipWindow* tips = nullptr;
-    for (auto* child : editor->getChildren())
-        if (auto* window = dynamic_cast<juce::TooltipWindow*> (child))
-            tips = window;
-    ASSERT_NE (tips, nullptr);
+    // Tooltips (the editor's tooltip window shows them while the pointer is over it).
     auto& header = editor->getHeader();
     for (juce::Component* c : std::initializer_list<juce::Component*> { &link.button, &header.diceButton, &header.undoButton,
                                                                         &header.redoButton, &header.previousButton, &header.nextButton })
@@ -289,6 +284,40 @@ TEST_F (EditorFixture, RightClickOpensValueEntryWithoutMovingTheKnob)
     click (link, { 2, 2 }, true);
     ASSERT_EQ (editor->getEditedControls().size(), 1u);
     EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "EQUAL DEPTHS");
+}
+
+TEST_F (EditorFixture, FramesRunWithAndWithoutAWindowAndTooltipsOnlyWhileThePointerIsOver)
+{
+    // Frames run off screen (on a timer) and on screen (with the window's refresh).
+    auto& offset = container (delayLinesOffset);
+    set ("DelayLineCount", 1.0f);
+    pumpMessages (500, [&] { return offset.inactive; });
+    EXPECT_TRUE (offset.inactive);
+    REQUIRE_WINDOW (showInWindow());
+    set ("DelayLineCount", 4.0f);
+    pumpMessages (500, [&] { return ! offset.inactive; });
+    EXPECT_FALSE (offset.inactive);
+
+    // Only a pointer over the editor has its tooltips shown (and polled for);
+    // tips show in the window that has the focus.
+    REQUIRE_WINDOW (focusWindow());
+    auto& dice = editor->getHeader().diceButton;
+    EXPECT_FALSE (editor->hasTooltipWindow());
+    mouse (dice, dice.getLocalBounds().getCentre());
+    EXPECT_TRUE (editor->hasTooltipWindow());
+    juce::TooltipWindow* shown = nullptr;
+    pumpMessages (3000, [&]
+                  {
+                      for (auto* child : editor->getChildren())
+                          if (auto* tip = dynamic_cast<juce::TooltipWindow*> (child); tip != nullptr && tip->isVisible())
+                              shown = tip;
+                      return shown != nullptr;
+                  });
+    EXPECT_NE (shown, nullptr);
+    mouse (*editor, editor->getLocalBounds().getCentre());
+    EXPECT_TRUE (editor->hasTooltipWindow());
+    mouse (*editor, { -20, -20 });
+    EXPECT_FALSE (editor->hasTooltipWindow());
 }
 
 TEST_F (EditorFixture, OffsetDimsWithOneDelayLineUntilTheNextTick)
