@@ -403,29 +403,34 @@ TEST_F (ChorusViewsTest, CurvesViewScrollsRightAndPaintsOnlyWhenSomethingMoves)
     juce::uint32 now = 0;
     view.clock = [&now] { return now; };
     view.update();
-    view.elapsedMs = 0.0f; // a small clock: a float counts its milliseconds exactly
-    const auto before = paintedBy (view);
-    // In 200 ms the curves move sqrt (rate) / 30 * 200 * 0.4 of the 70 points across the inside.
-    now += 200;
-    view.update();
-    const auto after = paintedBy (view);
-    const int margin = int (lineWidth()) + 1, w = before.getWidth(), h = before.getHeight();
-    const double expected = std::sqrt (double (view.rate.load())) / 30.0 * 200.0 * 0.4 * (w - 2 * int (lineWidth())) / 70.0;
-
-    // The shift to the right that best lays the earlier picture over the later one.
-    int best = -1;
-    double bestDifference = 1e30;
-    for (int shift = 0; shift < w / 2; ++shift)
+    // From a fresh clock and from one two weeks old: the step is the same.
+    for (const double start : { 0.0, 14.0 * 24 * 3600 * 1000 })
     {
-        double difference = 0.0;
-        for (int y = margin; y < h - margin; ++y)
-            for (int x = margin + shift; x < w - margin; ++x)
-                difference += std::abs (after.getPixelAt (x, y).getAlpha() - before.getPixelAt (x - shift, y).getAlpha());
-        difference /= double (w - 2 * margin - shift);
-        if (difference < bestDifference)
-            bestDifference = difference, best = shift;
+        SCOPED_TRACE (start);
+        view.elapsedMs = start;
+        const auto before = paintedBy (view);
+        // In 200 ms the curves move sqrt (rate) / 30 * 200 * 0.4 of the 70 points across the inside.
+        now += 200;
+        view.update();
+        const auto after = paintedBy (view);
+        const int margin = int (lineWidth()) + 1, w = before.getWidth(), h = before.getHeight();
+        const double expected = std::sqrt (double (view.rate.load())) / 30.0 * 200.0 * 0.4 * (w - 2 * int (lineWidth())) / 70.0;
+
+        // The shift to the right that best lays the earlier picture over the later one.
+        int best = -1;
+        double bestDifference = 1e30;
+        for (int shift = 0; shift < w / 2; ++shift)
+        {
+            double difference = 0.0;
+            for (int y = margin; y < h - margin; ++y)
+                for (int x = margin + shift; x < w - margin; ++x)
+                    difference += std::abs (after.getPixelAt (x, y).getAlpha() - before.getPixelAt (x - shift, y).getAlpha());
+            difference /= double (w - 2 * margin - shift);
+            if (difference < bestDifference)
+                bestDifference = difference, best = shift;
+        }
+        EXPECT_NEAR (best, expected, 1.5);
     }
-    EXPECT_NEAR (best, expected, 1.5);
 
     // Nothing moves while paused: the frames that follow paint nothing.
     REQUIRE_WINDOW (showInWindow());
@@ -439,7 +444,7 @@ TEST_F (ChorusViewsTest, CurvesViewScrollsRightAndPaintsOnlyWhenSomethingMoves)
     view.clock = [] { return juce::Time::getMillisecondCounter(); };
     view.paused = false;
     view.update();
-    view.elapsedMs = 0.0f;
+    view.elapsedMs = 0.0;
     set ("ModulationRate", 10.0f); // fast enough to move every frame
     pumpMessages (500);
     EXPECT_GT (view.framesPainted - painted, 20);
@@ -452,7 +457,7 @@ TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
     juce::uint32 now = juce::Time::getMillisecondCounter();
     view.clock = [&now] { return now; };
     view.update();
-    const float start = view.elapsedMs;
+    const double start = view.elapsedMs;
     auto frame = [&] (juce::uint32 ms)
     {
         now += ms;
@@ -460,13 +465,13 @@ TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
     };
 
     frame (16);
-    EXPECT_EQ (view.elapsedMs, start + 16.0f);
+    EXPECT_EQ (view.elapsedMs, start + 16.0);
 
     // Either button toggles; a right-click opens no value entry, since the view has no parameter.
     for (const bool right : { false, true })
     {
         SCOPED_TRACE (right);
-        const float before = view.elapsedMs;
+        const double before = view.elapsedMs;
         click (view, view.getLocalBounds().getCentre(), right);
         EXPECT_TRUE (view.paused);
         frame (16);
@@ -476,7 +481,7 @@ TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
         click (view, view.getLocalBounds().getCentre(), right);
         EXPECT_FALSE (view.paused);
         frame (16); // the paused time is not counted
-        EXPECT_EQ (view.elapsedMs, before + 16.0f);
+        EXPECT_EQ (view.elapsedMs, before + 16.0);
     }
     EXPECT_TRUE (editor->getEditedControls().empty());
 }

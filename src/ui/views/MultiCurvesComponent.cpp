@@ -28,7 +28,7 @@ void MultiCurvesComponent::update()
     const juce::uint32 now = clock();
     // The clock keeps running while paused, so paused time is never counted.
     if (! paused.load())
-        elapsedMs += static_cast<float> (now - lastFrameMs);
+        elapsedMs += static_cast<double> (now - lastFrameMs);
     lastFrameMs = now;
 }
 
@@ -159,10 +159,10 @@ int MultiCurvesComponent::scrollPixels (int insideWidth) const
     const float period = 0.5f * pointCount * span;
     if (period < 1.0f)
         return 0;
-    const float scroll = std::sqrt (juce::jmax (0.0f, rate.load())) / 30.0f * elapsedMs * 0.4f;
+    const double scroll = std::sqrt (juce::jmax (0.0f, rate.load())) / 30.0 * elapsedMs * 0.4;
     // Screen x shows the picture at x + shift: as the clock runs, the shift
     // shrinks and the curves move right.
-    const float shift = period - std::fmod (scroll * span, period);
+    const float shift = period - static_cast<float> (std::fmod (scroll * span, static_cast<double> (period)));
     return static_cast<int> (std::lround (shift)) % static_cast<int> (std::lround (period));
 }
 

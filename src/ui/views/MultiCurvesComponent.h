@@ -53,7 +53,8 @@ public:
     std::atomic<float> rate { 5.0f };
     // [line][channel]; channel 0 is the left channel.
     std::vector<std::vector<juce::Colour>> lineColours;
-    float elapsedMs = 0.0f;
+    // Animation clock; a double, so that a step of a few milliseconds still counts after weeks.
+    double elapsedMs = 0.0;
     float centreY = 0.0f;
     float xStep = 0.0f;
     float phaseStep = 0.0f;
