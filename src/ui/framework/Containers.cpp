@@ -379,6 +379,11 @@ RadioContainer::~RadioContainer()
     }
 }
 
+std::unique_ptr<juce::AccessibilityHandler> RadioContainer::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+}
+
 void RadioContainer::setSpokenTitles (const juce::StringArray& titles)
 {
     // The buttons are grouped under the container, which a screen reader names.
@@ -406,9 +411,15 @@ void RadioContainer::clicked (size_t index)
 {
     auto& button = *buttons[index];
     // The group switches the other buttons off, which notifies them too:
-    // only the button under the pointer acts.
-    if (button.getState() == juce::Button::buttonNormal)
+    // only the button switched on acts, whether by pointer, key or screen reader.
+    if (! button.getToggleState())
+    {
+        // A screen reader's toggle may switch the chosen option off: it stays chosen.
+        const bool noneOn = std::none_of (buttons.begin(), buttons.end(), [] (const auto& b) { return b->getToggleState(); });
+        if (noneOn && static_cast<int> (index) == selectedIndex.load())
+            button.setToggleState (true, juce::dontSendNotification);
         return;
+    }
     const auto count = static_cast<float> (buttons.size());
     const float value = normalisedValues ? static_cast<float> (index) / (count - 1.0f) : static_cast<float> (index);
     if (stateParameter != nullptr && static_cast<int> (index) == selectedIndex.load()

@@ -144,6 +144,7 @@ public:
     void setInactive (bool inactive) override;
     // The group's title, then one per option.
     void setSpokenTitles (const juce::StringArray& titles) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void update() override;
     void resized() override;
 

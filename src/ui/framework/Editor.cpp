@@ -146,6 +146,8 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     for (auto* page : design->pages)
         page->setExplicitFocusOrder (2);
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    // The editor itself holds the focus until the first Tab (see keyPressed).
+    setWantsKeyboardFocus (true);
     setTitle (processor.getName());
     focusOutline = std::make_unique<FocusOutline> (*this);
     addChildComponent (*focusOutline);

@@ -70,6 +70,11 @@ XYControlView::XYControlView()
 
 XYControlView::~XYControlView() = default;
 
+std::unique_ptr<juce::AccessibilityHandler> XYControlView::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+}
+
 void XYControlView::setSpokenTitles (const juce::String& pad, const juce::String& xTitle, const juce::String& yTitle)
 {
     setTitle (pad);

@@ -57,6 +57,8 @@ public:
 
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    // A group holding the two values.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // Polled by the container on every editor tick: repaints when dirty.
     virtual void update();
