@@ -31,14 +31,19 @@ void FocusOutline::showAround (juce::Component* newTarget)
 
 void FocusOutline::follow()
 {
-    if (target == nullptr || ! target->isShowing())
+    // Shown within the area, which itself need not be on the screen (snapshots).
+    bool shown = target != nullptr && area.isParentOf (target);
+    for (auto* c = target.getComponent(); shown && c != &area; c = c->getParentComponent())
+        shown = c->isVisible();
+    if (! shown)
     {
         setVisible (false);
         return;
     }
     // As thick as the design's lines at the editor's size (330 pixels high at 1x).
     thickness = juce::jmax (1.5f, 2.0f * static_cast<float> (area.getHeight()) / 330.0f);
-    const auto gap = static_cast<int> (std::ceil (2.0f * thickness));
+    // A knob's ring sits just round its arc, clear of the caption above it.
+    const auto gap = static_cast<int> (std::ceil ((roundTarget() ? 1.0f : 2.0f) * thickness));
     setBounds (area.getLocalArea (target, target->getLocalBounds()).expanded (gap));
     setVisible (true);
     toFront (false);
