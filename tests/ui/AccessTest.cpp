@@ -551,10 +551,10 @@ TEST_F (AccessFixture, PresetsAndPanelsWorkFromTheKeyboardAlone)
     EXPECT_FALSE (header.getAboutOverlay().isVisible());
     EXPECT_EQ (focused(), &header.titleButton);
 
-    // Next preset by keyboard.
+    // Space presses a button as Return does.
     auto* before = manager.getCurrentPreset();
     header.nextButton.grabKeyboardFocus();
-    press (juce::KeyPress::returnKey);
+    press (juce::KeyPress::spaceKey);
     EXPECT_NE (manager.getCurrentPreset(), before);
 
     // The delay-line picture pauses and resumes by keyboard as by a click.

@@ -556,6 +556,15 @@ void Editor::paint (juce::Graphics& g)
 
 bool Editor::keyPressed (const juce::KeyPress& key)
 {
+    // Space presses any focused button, as Return does.
+    if (key == juce::KeyPress::spaceKey)
+        if (auto* button = dynamic_cast<juce::Button*> (getCurrentlyFocusedComponent());
+            button != nullptr && isParentOf (button) && button->isEnabled())
+        {
+            button->triggerClick();
+            return true;
+        }
+
     const bool childFocused = hasKeyboardFocus (true) && ! hasKeyboardFocus (false);
     if (! key.isKeyCode (juce::KeyPress::tabKey) || childFocused)
         return false;

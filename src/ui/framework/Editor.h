@@ -62,7 +62,8 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
-    // Tab with nothing focused yet goes to the first control (Shift+Tab to the last).
+    // Tab with nothing focused yet goes to the first control (Shift+Tab to the
+    // last); Space presses a focused button.
     bool keyPressed (const juce::KeyPress&) override;
 
     // This editor's own UI metrics, current while it lays out, paints and ticks.
