@@ -504,11 +504,13 @@ TEST_F (AccessFixture, PresetsAndPanelsWorkFromTheKeyboardAlone)
 
     // Down chooses the next preset, Space stars it.
     press (juce::KeyPress::downKey);
+    EXPECT_EQ (focused(), &browser.presetList) << "after Down: " << titleOf (focused());
     auto* chosen = manager.getCurrentPreset();
     ASSERT_NE (chosen, nullptr);
     EXPECT_EQ (chosen, browser.getPresets()[static_cast<size_t> (row + 1)]);
     const bool wasFavourite = chosen->isFavourite;
     press (juce::KeyPress::spaceKey);
+    EXPECT_EQ (focused(), &browser.presetList) << "after Space: " << titleOf (focused());
     EXPECT_NE (chosen->isFavourite, wasFavourite);
     EXPECT_TRUE (browser.presetModel->getNameForRow (row + 1).endsWith (", favourite") != wasFavourite);
 
