@@ -10,24 +10,27 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    juce::String output, preset, overlay, edited;
+    juce::String output, preset, overlay, edited, focused;
     double scale = 1.0;
     for (int i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--help" || args[i] == "-h")
         {
-            std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME]\n"
+            std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME] [--focus ID]\n"
                          "                              [--browser | --about | --save-problem | --notice | --edit ID]\n"
                          "Renders the editor of a fresh VELMOR Chorus instance (at S times its design size,\n"
                          "0.8 to 1.5, default 1) to a PNG file, optionally with the preset browser, the\n"
                          "About panel, the save-as dialog telling of an unusable name, or the value entry\n"
-                         "of parameter ID (as after a right-click on its control) open.\n";
+                         "of parameter ID (as after a right-click on its control) open; --focus draws the\n"
+                         "keyboard focus ring round the control of parameter ID.\n";
             return 0;
         }
         if (args[i] == "--scale" && i + 1 < args.size())
             scale = args[++i].getDoubleValue();
         else if (args[i] == "--preset" && i + 1 < args.size())
             preset = args[++i];
+        else if (args[i] == "--focus" && i + 1 < args.size())
+            focused = args[++i];
         else if ((args[i] == "--browser" || args[i] == "--about" || args[i] == "--save-problem" || args[i] == "--notice") && overlay.isEmpty())
             overlay = args[i];
         else if (args[i] == "--edit" && i + 1 < args.size() && overlay.isEmpty())
@@ -93,6 +96,19 @@ int main (int argc, char** argv)
         {
             (overlay == "--browser" ? header.presetNameButton : header.titleButton).onClick();
         }
+    }
+    if (auto* productEditor = dynamic_cast<Editor*> (editor.get()); productEditor != nullptr && focused.isNotEmpty())
+    {
+        // The control Tab would stop at inside the parameter's container.
+        auto* entry = processor.getParameterList()->findById (focused.toStdString());
+        auto* container = entry != nullptr ? productEditor->getContainer (entry->index) : nullptr;
+        auto* target = container != nullptr ? container->createKeyboardFocusTraverser()->getDefaultComponent (container) : nullptr;
+        if (target == nullptr)
+        {
+            std::cerr << "velmor-chorus-snapshot: no control for parameter '" << focused << "'\n";
+            return 2;
+        }
+        productEditor->getFocusOutline().showAround (target);
     }
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     processor.editorBeingDeleted (editor.get());

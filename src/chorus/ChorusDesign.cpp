@@ -65,29 +65,33 @@ ChorusDesign::~ChorusDesign()
 std::map<int, ContainerDescription> ChorusDesign::createLayout()
 {
     using namespace ChorusSlot;
-    auto entry = [] (const char* title, int kind, std::vector<int> extras = {}, juce::StringArray labels = {})
+    auto entry = [] (const char* title, int kind, juce::StringArray spoken, std::vector<int> extras = {},
+                     juce::StringArray labels = {})
     {
         ContainerDescription d;
         d.title = title;
         d.kind = kind;
+        d.spokenTitles = std::move (spoken);
         d.extraParameters = std::move (extras);
         d.labels = std::move (labels);
         return d;
     };
     return {
-        { dryWet, entry ("Dry/Wet", ContainerKind::slider) },
-        { inputGain, entry ("Gain", ContainerKind::knob) },
-        { inputFilterFrequency, entry ("Filter", ContainerKind::filter, { inputFilterResonance }) },
-        { inputFilterType, entry ("Filter Type", ContainerKind::radio, {}, { "lowshelf", "hipass" }) },
-        { delayTime, entry ("Time", ContainerKind::knob) },
-        { delayLineCount, entry ("Delay Lines", ContainerKind::knob) },
-        { delayLinesOffset, entry ("Offset", ContainerKind::knob) },
-        { stereoWidth, entry ("Width", ContainerKind::knob) },
-        { feedback, entry ("Feedback", ContainerKind::knob) },
-        { modulationRate, entry ("Rate", ContainerKind::knob) },
-        { equalDepths, entry ("", ContainerKind::onOff, {}, { "=", "=" }) },
-        { modulationDepthLeft, entry ("Left Depth", ContainerKind::knob) },
-        { modulationDepthRight, entry ("Right Depth", ContainerKind::knob) },
-        { oscilloscope, entry ("", ContainerKind::multiOscilloscope) },
+        { dryWet, entry ("Dry/Wet", ContainerKind::slider, { "Dry/Wet" }) },
+        { inputGain, entry ("Gain", ContainerKind::knob, { "Input gain" }) },
+        { inputFilterFrequency, entry ("Filter", ContainerKind::filter, { "Filter", "Filter frequency", "Filter resonance" },
+                                       { inputFilterResonance }) },
+        { inputFilterType, entry ("Filter Type", ContainerKind::radio, { "Filter type", "Low shelf", "High-pass" }, {},
+                                  { "lowshelf", "hipass" }) },
+        { delayTime, entry ("Time", ContainerKind::knob, { "Delay time" }) },
+        { delayLineCount, entry ("Delay Lines", ContainerKind::knob, { "Delay lines" }) },
+        { delayLinesOffset, entry ("Offset", ContainerKind::knob, { "Offset" }) },
+        { stereoWidth, entry ("Width", ContainerKind::knob, { "Width" }) },
+        { feedback, entry ("Feedback", ContainerKind::knob, { "Feedback" }) },
+        { modulationRate, entry ("Rate", ContainerKind::knob, { "Rate" }) },
+        { equalDepths, entry ("", ContainerKind::onOff, { "Link depths" }, {}, { "=", "=" }) },
+        { modulationDepthLeft, entry ("Left Depth", ContainerKind::knob, { "Left Depth" }) },
+        { modulationDepthRight, entry ("Right Depth", ContainerKind::knob, { "Right Depth" }) },
+        { oscilloscope, entry ("", ContainerKind::multiOscilloscope, { "Delay lines animation" }) },
     };
 }

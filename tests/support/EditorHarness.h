@@ -104,6 +104,9 @@ protected:
                           peer->grabFocus();
                           return peer->isFocused();
                       });
+        // The window system reports the focus later, and JUCE then focuses the
+        // editor: let that happen now rather than in the middle of a test.
+        pumpMessages (500, [this] { return editor->hasKeyboardFocus (true); });
         return peer->isFocused();
     }
 

@@ -28,6 +28,90 @@ void CustomSlider::mouseDoubleClick (const juce::MouseEvent& event)
     juce::Slider::mouseDoubleClick (event);
 }
 
+double CustomSlider::valueAfterKey (const juce::KeyPress& key)
+{
+    const double value = getValue();
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return value;
+    if (key == juce::KeyPress::homeKey)
+        return getMinimum();
+    if (key == juce::KeyPress::endKey)
+        return getMaximum();
+
+    double step = 0.0;
+    if (key == juce::KeyPress::upKey || key == juce::KeyPress::rightKey)
+        step = 0.01;
+    else if (key == juce::KeyPress::downKey || key == juce::KeyPress::leftKey)
+        step = -0.01;
+    else if (key == juce::KeyPress::pageUpKey)
+        step = 0.1;
+    else if (key == juce::KeyPress::pageDownKey)
+        step = -0.1;
+    if (step == 0.0)
+        return value;
+
+    // Steps along the knob's travel (its skew), so that they feel alike across the range.
+    const double proportion = juce::jlimit (0.0, 1.0, valueToProportionOfLength (value) + step);
+    const double interval = getInterval();
+    auto legal = [this, interval] (double v)
+    {
+        if (interval > 0.0)
+            v = getMinimum() + interval * std::round ((v - getMinimum()) / interval);
+        return juce::jlimit (getMinimum(), getMaximum(), v);
+    };
+    double next = legal (proportionOfLengthToValue (proportion));
+    // A step smaller than the interval of a stepped parameter still moves it by one.
+    if (next == value && interval > 0.0)
+        next = legal (value + (step > 0.0 ? interval : -interval));
+    return next;
+}
+
+bool CustomSlider::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    const double next = valueAfterKey (key);
+    const bool handled = key == juce::KeyPress::homeKey || key == juce::KeyPress::endKey || key == juce::KeyPress::upKey
+                         || key == juce::KeyPress::downKey || key == juce::KeyPress::leftKey || key == juce::KeyPress::rightKey
+                         || key == juce::KeyPress::pageUpKey || key == juce::KeyPress::pageDownKey;
+    if (handled && next != getValue())
+    {
+        const ScopedDragNotification gesture (*this);
+        setValue (next, juce::sendNotificationSync);
+    }
+    return handled;
+}
+
+void CustomSlider::startedDragging()
+{
+    if (state != nullptr)
+        beginUndoStep (*state);
+}
+
+void CustomSlider::stoppedDragging()
+{
+    if (state != nullptr)
+        finishUndoStep (*state);
+}
+
+bool ParameterButtonKeys::keyPressed (const juce::KeyPress& key, juce::Component* origin)
+{
+    auto* button = dynamic_cast<juce::Button*> (origin);
+    if (button == nullptr || ! button->isEnabled() || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    if (key == juce::KeyPress::spaceKey)
+    {
+        button->triggerClick();
+        return true;
+    }
+    if (key == juce::KeyPress::returnKey)
+    {
+        container.requestValueEntry();
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 
 SliderContainer::SliderContainer (Parameter* entry, juce::String containerTitle, const juce::StringArray& labels,
@@ -40,6 +124,8 @@ SliderContainer::SliderContainer (Parameter* entry, juce::String containerTitle,
     lookAndFeel.valueNames = labels;
     lookAndFeel.valueTextSource = entry;
     slider.setLookAndFeel (&lookAndFeel);
+    slider.setWantsKeyboardFocus (true);
+    slider.setTitle (title);
     addAndMakeVisible (slider);
 }
 
@@ -54,6 +140,13 @@ void SliderContainer::attach (juce::AudioProcessorValueTreeState& state, DSPKern
     if (stateParameterFor (state, parameter) != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             state, juce::String (parameter->id), slider);
+    slider.state = &state;
+    // Screen readers read the value as the knob shows it, unit included.
+    slider.textFromValueFunction = [this] (double value)
+    {
+        const auto text = lookAndFeel.valueTextFor (value);
+        return text.isNotEmpty() ? text : juce::String (value, 2);
+    };
     kernel = &dspKernel;
     const auto index = static_cast<size_t> (parameter->index);
     if (index < kernel->uiBuffers.size() && kernel->uiBuffers[index] != nullptr)
@@ -82,6 +175,12 @@ void SliderContainer::setColour (juce::uint32 newColour)
     UIContainer::setColour (newColour);
     lookAndFeel.accentColour = juce::Colour (newColour);
     slider.repaint();
+}
+
+void SliderContainer::setSpokenTitles (const juce::StringArray& titles)
+{
+    if (titles[0].isNotEmpty())
+        slider.setTitle (titles[0]);
 }
 
 void SliderContainer::setInactive (bool shouldBeInactive)
@@ -141,11 +240,13 @@ void StateListeningContainer::setPlainValue (juce::RangedAudioParameter* target,
 {
     if (target == nullptr)
         return;
-    if (state != nullptr && state->undoManager != nullptr)
-        state->undoManager->beginNewTransaction();
+    if (state != nullptr)
+        beginUndoStep (*state);
     target->beginChangeGesture();
     target->setValueNotifyingHost (target->convertTo0to1 (plainValue));
     target->endChangeGesture();
+    if (state != nullptr)
+        finishUndoStep (*state);
 }
 
 // ---------------------------------------------------------------------------
@@ -169,6 +270,8 @@ OnOffContainer::OnOffContainer (Parameter* entry, juce::String containerTitle, c
     lookAndFeel.inactive = inactive;
     button.setLookAndFeel (&lookAndFeel);
     button.onClick = [this] { toggle(); };
+    button.setTitle (title);
+    button.addKeyListener (&keys);
     addAndMakeVisible (button);
     needsUpdate = true;
 }
@@ -176,7 +279,14 @@ OnOffContainer::OnOffContainer (Parameter* entry, juce::String containerTitle, c
 OnOffContainer::~OnOffContainer()
 {
     stopListening();
+    button.removeKeyListener (&keys);
     button.setLookAndFeel (nullptr);
+}
+
+void OnOffContainer::setSpokenTitles (const juce::StringArray& titles)
+{
+    if (titles[0].isNotEmpty())
+        button.setTitle (titles[0]);
 }
 
 void OnOffContainer::attach (juce::AudioProcessorValueTreeState& newState, DSPKernel&)
@@ -252,6 +362,7 @@ RadioContainer::RadioContainer (Parameter* entry, juce::String containerTitle, c
         button->setRadioGroupId (1);
         button->setClickingTogglesState (true);
         button->onClick = [this, i] { clicked (static_cast<size_t> (i)); };
+        button->addKeyListener (&keys);
         addAndMakeVisible (*button);
         buttons.push_back (std::move (button));
     }
@@ -262,7 +373,25 @@ RadioContainer::~RadioContainer()
 {
     stopListening();
     for (auto& button : buttons)
+    {
+        button->removeKeyListener (&keys);
         button->setLookAndFeel (nullptr);
+    }
+}
+
+std::unique_ptr<juce::AccessibilityHandler> RadioContainer::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+}
+
+void RadioContainer::setSpokenTitles (const juce::StringArray& titles)
+{
+    // The buttons are grouped under the container, which a screen reader names.
+    setFocusContainerType (FocusContainerType::focusContainer);
+    setTitle (titles[0].isNotEmpty() ? titles[0] : title);
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (const auto& name = titles[static_cast<int> (i) + 1]; name.isNotEmpty())
+            buttons[i]->setTitle (name);
 }
 
 void RadioContainer::attach (juce::AudioProcessorValueTreeState& newState, DSPKernel&)
@@ -282,9 +411,15 @@ void RadioContainer::clicked (size_t index)
 {
     auto& button = *buttons[index];
     // The group switches the other buttons off, which notifies them too:
-    // only the button under the pointer acts.
-    if (button.getState() == juce::Button::buttonNormal)
+    // only the button switched on acts, whether by pointer, key or screen reader.
+    if (! button.getToggleState())
+    {
+        // A screen reader's toggle may switch the chosen option off: it stays chosen.
+        const bool noneOn = std::none_of (buttons.begin(), buttons.end(), [] (const auto& b) { return b->getToggleState(); });
+        if (noneOn && static_cast<int> (index) == selectedIndex.load())
+            button.setToggleState (true, juce::dontSendNotification);
         return;
+    }
     const auto count = static_cast<float> (buttons.size());
     const float value = normalisedValues ? static_cast<float> (index) / (count - 1.0f) : static_cast<float> (index);
     if (stateParameter != nullptr && static_cast<int> (index) == selectedIndex.load()
@@ -413,9 +548,14 @@ void XYControlContainer::update()
     view->update();
 }
 
-void XYControlContainer::mouseDown (const juce::MouseEvent& event)
+void XYControlContainer::setSpokenTitles (const juce::StringArray& titles)
 {
-    if (! event.mods.isRightButtonDown() || delegate == nullptr)
+    view->setSpokenTitles (titles[0].isNotEmpty() ? titles[0] : title, titles[1], titles[2]);
+}
+
+void XYControlContainer::requestValueEntry()
+{
+    if (delegate == nullptr)
         return;
     ControlInfo xInfo, yInfo;
     xInfo.displayName = displayNameFor (xRange.id);
@@ -442,6 +582,11 @@ MultiOscilloscopeContainer::MultiOscilloscopeContainer (ParameterUI* entry, juce
 {
     addAndMakeVisible (*view);
     needsUpdate = true;
+}
+
+void MultiOscilloscopeContainer::setSpokenTitles (const juce::StringArray& titles)
+{
+    view->setTitle (titles[0]);
 }
 
 void MultiOscilloscopeContainer::update()

@@ -21,12 +21,34 @@ enum : int
 };
 }
 
-// A slider that leaves right-clicks to its container.
+// A slider that leaves right-clicks and Return to its container. Keys step
+// its value: arrows by 1 % of its travel, Page Up/Down by 10 %, Home/End to
+// its ends. Every change, by mouse, key or screen reader, is one undo step
+// and one host gesture.
 class CustomSlider : public juce::Slider
 {
 public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void startedDragging() override;
+    void stoppedDragging() override;
+
+    // The value after a key press, or the current value for a key that moves nothing.
+    double valueAfterKey (const juce::KeyPress& key);
+
+    juce::AudioProcessorValueTreeState* state = nullptr;
+};
+
+// Space presses a focused parameter button, Return opens its container's value entry.
+class ParameterButtonKeys : public juce::KeyListener
+{
+public:
+    explicit ParameterButtonKeys (UIContainer& owner) : container (owner) {}
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
+private:
+    UIContainer& container;
 };
 
 // Kind 0: a vertical linear slider; KnobContainer (kind 2) the same as a knob.
@@ -40,6 +62,7 @@ public:
     void attach (juce::AudioProcessorValueTreeState& state, DSPKernel& kernel) override;
     void setColour (juce::uint32 colour) override;
     void setInactive (bool inactive) override;
+    void setSpokenTitles (const juce::StringArray& titles) override;
     void update() override;
     void resized() override;
 
@@ -91,6 +114,7 @@ public:
     void parameterChanged (const juce::String& id, float value) override;
     void setColour (juce::uint32 colour) override;
     void setInactive (bool inactive) override;
+    void setSpokenTitles (const juce::StringArray& titles) override;
     void update() override;
     void resized() override;
 
@@ -104,6 +128,7 @@ private:
     juce::RangedAudioParameter* stateParameter = nullptr;
     std::atomic<bool> changed { false };
     std::atomic<bool> on { false };
+    ParameterButtonKeys keys { *this };
 };
 
 // Kind 13: mutually exclusive toggle buttons, one per option.
@@ -117,6 +142,9 @@ public:
     void parameterChanged (const juce::String& id, float value) override;
     void setColour (juce::uint32 colour) override;
     void setInactive (bool inactive) override;
+    // The group's title, then one per option.
+    void setSpokenTitles (const juce::StringArray& titles) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void update() override;
     void resized() override;
 
@@ -132,6 +160,7 @@ private:
     juce::RangedAudioParameter* stateParameter = nullptr;
     std::atomic<int> selectedIndex { 0 };
     std::atomic<bool> changed { false };
+    ParameterButtonKeys keys { *this };
 };
 
 // Kinds 8 and 11: a view driven by two parameters (X, then the first extra
@@ -147,8 +176,10 @@ public:
     void parameterChanged (const juce::String& id, float value) override;
     void setColour (juce::uint32 colour) override;
     void setInactive (bool inactive) override;
+    // The view's title, then those of its X and Y values.
+    void setSpokenTitles (const juce::StringArray& titles) override;
+    void requestValueEntry() override;
     void update() override;
-    void mouseDown (const juce::MouseEvent&) override;
     void resized() override;
 
     XYControlView& getView() { return *view; }
@@ -165,6 +196,7 @@ public:
     MultiOscilloscopeContainer (ParameterUI* entry, juce::String title, std::unique_ptr<juce::Component> view);
 
     void attach (juce::AudioProcessorValueTreeState&, DSPKernel&) override {}
+    void setSpokenTitles (const juce::StringArray& titles) override;
     void update() override;
     void resized() override;
 

@@ -5,6 +5,7 @@
 ControlEditorOverlay::ControlEditorOverlay()
 {
     setName ("ControlEditorOverlay");
+    setTitle ("Value entry");
     opacity = 0.95f;
     setWantsKeyboardFocus (true);
     for (int i = 0; i < maximumRows; ++i)
@@ -26,6 +27,7 @@ void ControlEditorOverlay::open (std::vector<std::pair<juce::RangedAudioParamete
 
     for (size_t i = entries.size(); i-- > 0;)
     {
+        rows[i]->state = state;
         rows[i]->setEntry (entries[i].first, entries[i].second);
         rows[i]->setVisible (true);
     }

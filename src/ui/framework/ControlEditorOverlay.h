@@ -24,6 +24,8 @@ public:
     void resized() override;
     void editingFinished() override;
 
+    // Where the rows' changes become undo steps; set by the editor.
+    juce::AudioProcessorValueTreeState* state = nullptr;
     static constexpr int maximumRows = 2;
     std::vector<std::unique_ptr<ControlEditorParameter>> rows;
     std::vector<std::pair<juce::RangedAudioParameter*, ControlInfo>> entries;

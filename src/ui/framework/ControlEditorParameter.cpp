@@ -17,6 +17,8 @@ ControlEditorParameter::ControlEditorParameter()
     valueField.setLookAndFeel (&lookAndFeel);
     styleOverlayField (valueField, OverlayColours::white);
     valueField.setSelectAllWhenFocused (true);
+    okButton.setTitle ("OK");
+    defaultButton.setTitle ("Set to default value");
     valueField.onReturnKey = [this] { commit(); };
     valueField.onEscapeKey = [this] { finish(); };
 
@@ -96,7 +98,10 @@ void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const C
     shownText = textFor (v);
     valueField.setText (shownText, false);
     nameLabel.setText (info.displayName, juce::dontSendNotification);
-    unitLabel.setText (info.useCustomRange && info.unitText.isNotEmpty() ? info.unitText : unitFor (*info.parameter), juce::dontSendNotification);
+    const auto unit = info.useCustomRange && info.unitText.isNotEmpty() ? info.unitText : unitFor (*info.parameter);
+    unitLabel.setText (unit, juce::dontSendNotification);
+    valueField.setTitle (info.displayName);
+    valueField.setDescription (unit.isNotEmpty() ? "Value in " + unit + "; Return sets it, Escape leaves it" : "Return sets the value, Escape leaves it");
     valueField.toFront (true);
 }
 
@@ -137,9 +142,13 @@ void ControlEditorParameter::writePlainValue (float value)
     const float normalised = hostParameter->convertTo0to1 (value);
     if (normalised == hostParameter->getValue())
         return;
+    if (state != nullptr)
+        beginUndoStep (*state);
     hostParameter->beginChangeGesture();
     hostParameter->setValueNotifyingHost (normalised);
     hostParameter->endChangeGesture();
+    if (state != nullptr)
+        finishUndoStep (*state);
 }
 
 void ControlEditorParameter::finish()

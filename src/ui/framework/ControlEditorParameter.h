@@ -34,6 +34,8 @@ public:
     static juce::String textFor (float value);
 
     ControlEditorParameterDelegate* delegate = nullptr;
+    // Where a written value becomes one undo step (may be null).
+    juce::AudioProcessorValueTreeState* state = nullptr;
     juce::RangedAudioParameter* hostParameter = nullptr;
     // The entry as the container reported it: name, parameter, custom range, unit and default.
     ControlInfo info;

@@ -37,6 +37,7 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     const ScopedUiMetrics scope (metrics);
 
     controlEditor = std::make_unique<ControlEditorOverlay>();
+    controlEditor->state = &state;
     pageSelector = std::make_unique<PageSelector> (this);
     auto& selectorLook = pageSelector->lookAndFeel;
     selectorLook.useCustomColours = true;
@@ -92,6 +93,7 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
             continue;
         container->delegate = this;
         container->attach (state, processor.getKernel());
+        container->setSpokenTitles (description.spokenTitles);
         container->separators[0] = description.separators[0];
         container->separators[1] = description.separators[1];
 
@@ -143,6 +145,17 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     addChildComponent (*controlEditor);
     addChildComponent (header.getBrowser());
     addChildComponent (header.getAboutOverlay());
+    // The header first, then the page, for Tab and screen readers alike; Tab
+    // wraps round within the editor, whatever window the host puts it in.
+    header.setExplicitFocusOrder (1);
+    for (auto* page : design->pages)
+        page->setExplicitFocusOrder (2);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    // The editor itself holds the focus until the first Tab (see keyPressed).
+    setWantsKeyboardFocus (true);
+    setTitle (processor.getName());
+    focusOutline = std::make_unique<FocusOutline> (*this);
+    addChildComponent (*focusOutline);
     std::vector<PresetCategory*> categories;
     for (const auto& category : presetManager.getCategories())
         categories.push_back (category.get());
@@ -199,6 +212,8 @@ void Editor::stopListening()
 Editor::~Editor()
 {
     stopListening();
+    removeChildComponent (focusOutline.get());
+    focusOutline.reset();
     paintMetrics.reset();
     refreshAttachment = {};
     stopTimer();
@@ -216,6 +231,7 @@ Editor::~Editor()
     pageSelector.reset();
     removeChildComponent (controlEditor.get());
     controlEditor.reset();
+
     setResizable (false, false);
 }
 
@@ -581,6 +597,27 @@ void Editor::paint (juce::Graphics& g)
     paintMetrics.reset();
     paintMetrics.emplace (metrics);
     g.fillAll (juce::Colour (0xff1d1d1d));
+}
+
+bool Editor::keyPressed (const juce::KeyPress& key)
+{
+    // Space presses any focused button, as Return does.
+    if (key == juce::KeyPress::spaceKey)
+        if (auto* button = dynamic_cast<juce::Button*> (getCurrentlyFocusedComponent());
+            button != nullptr && isParentOf (button) && button->isEnabled())
+        {
+            button->triggerClick();
+            return true;
+        }
+
+    const bool childFocused = hasKeyboardFocus (true) && ! hasKeyboardFocus (false);
+    if (! key.isKeyCode (juce::KeyPress::tabKey) || childFocused)
+        return false;
+    const auto all = createKeyboardFocusTraverser()->getAllComponents (this);
+    if (all.empty())
+        return false;
+    (key.getModifiers().isShiftDown() ? all.back() : all.front())->grabKeyboardFocus();
+    return true;
 }
 
 void Editor::paintOverChildren (juce::Graphics&)

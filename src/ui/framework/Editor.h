@@ -3,6 +3,7 @@
 #include "plugin/ParameterSlotListeners.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/ControlEditorOverlay.h"
+#include "ui/framework/FocusOutline.h"
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/framework/Page.h"
 #include "ui/framework/PageSelector.h"
@@ -62,6 +63,9 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    // Tab with nothing focused yet goes to the first control (Shift+Tab to the
+    // last); Space presses a focused button.
+    bool keyPressed (const juce::KeyPress&) override;
 
     // This editor's own UI metrics, current while it lays out, paints and ticks.
     UiMetrics& getUiMetrics() { return metrics; }
@@ -70,6 +74,7 @@ public:
     PluginDesign& getDesign() { return *design; }
     PluginHeader& getHeader() { return *design->header; }
     ControlEditorOverlay& getControlEditor() { return *controlEditor; }
+    FocusOutline& getFocusOutline() { return *focusOutline; }
     // The entries of the last editControls call that have a state parameter.
     const std::vector<std::pair<juce::RangedAudioParameter*, ControlInfo>>& getEditedControls() const { return controlEditor->entries; }
 
@@ -138,6 +143,7 @@ private:
     static constexpr int watchIntervalMs = 250;
     std::unique_ptr<PageSelector> pageSelector;
     std::unique_ptr<ControlEditorOverlay> controlEditor;
+    std::unique_ptr<FocusOutline> focusOutline;
     // The state parameter of every list slot (null where there is none).
     std::vector<juce::RangedAudioParameter*> stateParameters;
     std::unique_ptr<ParameterSlotListeners> slotListeners;

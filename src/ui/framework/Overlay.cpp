@@ -2,9 +2,55 @@
 
 #include <algorithm>
 
+void FocusReturn::opened (juce::Component& panel)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused != &panel && ! panel.isParentOf (focused))
+        previous = focused;
+}
+
+void FocusReturn::closed()
+{
+    if (auto* target = previous.getComponent(); target != nullptr && target->isShowing() && target->isEnabled())
+        target->grabKeyboardFocus();
+    previous = nullptr;
+}
+
 Overlay::Overlay()
 {
     setOpaque (false);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Overlay::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow);
+}
+
+juce::Component* Overlay::firstFocus()
+{
+    return createKeyboardFocusTraverser()->getDefaultComponent (this);
+}
+
+void Overlay::visibilityChanged()
+{
+    if (! isVisible())
+    {
+        focusReturn.closed();
+        return;
+    }
+    focusReturn.opened (*this);
+    if (isShowing() && ! hasKeyboardFocus (true))
+        if (auto* first = firstFocus())
+            first->grabKeyboardFocus();
+}
+
+bool Overlay::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+    setVisible (false);
+    return true;
 }
 
 void Overlay::resized()

@@ -2,9 +2,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// Remembers what had the keyboard focus when a panel opened, and gives the
+// focus back to it when the panel closes.
+class FocusReturn
+{
+public:
+    void opened (juce::Component& panel);
+    void closed();
+
+private:
+    juce::Component::SafePointer<juce::Component> previous;
+};
+
 // A panel over the whole editor body: a dimmed, rounded content area in the
-// middle and a transparent margin around it. A click on the margin hides the
-// panel; clicks on its children never reach it.
+// middle and a transparent margin around it. A click on the margin or Escape
+// hides the panel; clicks on its children never reach it. While it shows, Tab
+// stays among its controls; it takes the focus when it opens and gives it back
+// when it closes.
 class Overlay : public juce::Component
 {
 public:
@@ -14,12 +28,22 @@ public:
     // The content area: 2 % of the width and 1 % of the height in from each side.
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void visibilityChanged() override;
+
+    // The control that takes the keyboard focus when the panel opens (default: the first in Tab order).
+    virtual juce::Component* firstFocus();
+    // A dialog window for screen readers, named by the panel's title.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     const juce::Rectangle<int>& getContentBounds() const { return contentBounds; }
 
     juce::Rectangle<int> contentBounds;
     // Alpha of the content fill.
     float opacity = 0.85f;
+
+private:
+    FocusReturn focusReturn;
 };
 
 // Rounded corners of the overlay and dialog panels: 1.5 % of the panel's height.

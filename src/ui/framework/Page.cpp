@@ -6,10 +6,15 @@ Page::Page (std::vector<PageSlot> pageSlots, juce::String pageName) : slots (std
 {
     std::map<int, float> rowWidths;
     std::map<int, float> rowHeights; // the last slot seen in a row gives the row its height
+    int order = 0;
     for (const auto& slot : slots)
     {
         if (slot.section != nullptr)
+        {
             addAndMakeVisible (slot.section);
+            // Sections take the keyboard focus in the order the design lists them.
+            slot.section->setExplicitFocusOrder (++order);
+        }
         rowWidths[slot.row] += slot.widthWeight;
         rowHeights[slot.row] = slot.heightWeight;
     }

@@ -18,6 +18,8 @@ struct ContainerDescription
     int kind = -1; // ContainerKind; negative builds nothing
     std::vector<int> extraParameters;
     juce::StringArray labels;
+    // What a screen reader calls the control (and its options or axes); see UIContainer::setSpokenTitles.
+    juce::StringArray spokenTitles;
     bool separators[2] = { false, false }; // left, right
     std::vector<float> values;
     juce::uint32 colour = 0xff000000; // set by the editor to the colour of the section that shows it

@@ -20,11 +20,20 @@ Section::Section (std::vector<SectionColumn> sectionColumns, juce::String sectio
         titleLabel.setJustificationType (juce::Justification::centred);
         titleLabel.setColour (juce::Label::textColourId, juce::Colour (colour));
         titleLabel.setInterceptsMouseClicks (false, false);
+        // A screen reader hears the title as the name of the group of controls.
+        titleLabel.setAccessible (false);
         addAndMakeVisible (titleLabel);
     }
+    setTitle (title.substring (0, 1).toUpperCase() + title.substring (1).toLowerCase());
+    setFocusContainerType (FocusContainerType::focusContainer);
 }
 
 Section::~Section() = default;
+
+std::unique_ptr<juce::AccessibilityHandler> Section::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+}
 
 bool Section::contains (int index) const
 {
@@ -40,10 +49,15 @@ bool Section::contains (int index) const
 
 void Section::finishSetup()
 {
+    // Tab and screen readers go down each column in turn, as the eye reads the grid.
+    int order = 0;
     for (const auto& column : columns)
         for (const auto& cell : column.cells)
             if (auto found = containers.find (cell.parameterIndex); found != containers.end())
+            {
                 found->second->setColour (colour);
+                found->second->setExplicitFocusOrder (++order);
+            }
     for (const auto& [key, indices] : overlays)
         for (int index : indices)
             if (auto found = containers.find (index); found != containers.end())

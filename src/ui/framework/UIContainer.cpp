@@ -11,6 +11,8 @@ UIContainer::UIContainer (ParameterBase* entry, juce::String containerTitle)
     : parameter (entry), title (std::move (containerTitle))
 {
     titleLabel.setText (title.toUpperCase(), juce::dontSendNotification);
+    // The control itself carries the spoken title; the caption would only repeat it.
+    titleLabel.setAccessible (false);
     titleLabel.setJustificationType (juce::Justification::centred);
     titleLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     addAndMakeVisible (titleLabel);
@@ -54,7 +56,27 @@ juce::String UIContainer::displayNameFor (const juce::String& id)
 
 void UIContainer::mouseDown (const juce::MouseEvent& event)
 {
-    if (! event.mods.isRightButtonDown() || delegate == nullptr)
+    if (event.mods.isRightButtonDown())
+        requestValueEntry();
+}
+
+bool UIContainer::keyPressed (const juce::KeyPress& key)
+{
+    // Return reaches the container when its focused control does not use it.
+    if (key != juce::KeyPress::returnKey)
+        return false;
+    requestValueEntry();
+    return true;
+}
+
+void UIContainer::setSpokenTitles (const juce::StringArray& titles)
+{
+    setTitle (titles[0]);
+}
+
+void UIContainer::requestValueEntry()
+{
+    if (delegate == nullptr)
         return;
     auto* entry = dynamic_cast<Parameter*> (parameter);
     if (entry == nullptr)

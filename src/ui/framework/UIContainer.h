@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/Parameter.h"
+#include "ui/views/UndoStep.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,6 +28,7 @@ public:
 
 class DSPKernel;
 
+
 // The unit the editor places in a section cell: a title strip and one control
 // bound to one parameter. A right-click anywhere on it asks the delegate to
 // edit the value precisely.
@@ -43,7 +45,13 @@ public:
     // Polled by the editor's timer while needsUpdate is set (message thread).
     virtual void update() {}
 
+    // Opens the exact value entry for this container's parameters (right-click or Return).
+    virtual void requestValueEntry();
+    // What a screen reader calls the control and its parts, from the design (may be empty).
+    virtual void setSpokenTitles (const juce::StringArray& titles);
+
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -8,7 +8,11 @@
 AboutOverlay::AboutOverlay (const juce::XmlElement* iconDescription, juce::Image aboutImage)
 {
     setName ("AboutOverlay");
+    setTitle (juce::String ("About ") + JucePlugin_Name);
     opacity = 0.85f;
+    // The icon is a picture here, not a control.
+    iconButton.setWantsKeyboardFocus (false);
+    iconButton.setAccessible (false);
 
     if (iconDescription != nullptr)
         icon = juce::Drawable::createFromSVG (*iconDescription);
@@ -36,6 +40,7 @@ AboutOverlay::AboutOverlay (const juce::XmlElement* iconDescription, juce::Image
     const auto site = makerWebsite();
     webLink.setURL (juce::URL ("https://" + site.getDomain()));
     webLink.setButtonText (site.getDomain());
+    webLink.setTitle (juce::String (JucePlugin_Manufacturer) + " web site");
     webLink.setColour (juce::HyperlinkButton::textColourId, OverlayColours::accent);
     webLink.onOpen = [this]
     {

@@ -25,6 +25,9 @@ juce::String displayedName (const PresetObject* entry)
 BrowserItemButton::BrowserItemButton()
 {
     setName ("BrowserItemButton");
+    setTitle ("Favourite");
+    // The list is the focus stop; Space on it stars the selected preset.
+    setWantsKeyboardFocus (false);
 }
 
 void BrowserItemButton::setEntry (PresetObject* newEntry)
@@ -127,6 +130,15 @@ BrowserListBoxModel::BrowserListBoxModel (BrowserListBoxModelDelegate* modelDele
 PresetObject* BrowserListBoxModel::entryAt (int row) const
 {
     return row >= 0 && row < static_cast<int> (entries.size()) ? entries[static_cast<size_t> (row)] : nullptr;
+}
+
+juce::String BrowserListBoxModel::getNameForRow (int row)
+{
+    const auto* entry = entryAt (row);
+    auto name = displayedName (entry);
+    if (isPreset (entry) && static_cast<const Preset*> (entry)->isFavourite)
+        name << ", favourite";
+    return name;
 }
 
 juce::Colour BrowserListBoxModel::rowColour (int row, bool selected)

@@ -74,6 +74,8 @@ public:
     PresetObject* entryAt (int row) const;
 
     int getNumRows() override { return static_cast<int> (entries.size()); }
+    // What a screen reader says for a row: the name, and whether the preset is a favourite.
+    juce::String getNameForRow (int row) override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
     juce::Component* refreshComponentForRow (int row, bool isRowSelected, juce::Component* existing) override;
     void selectedRowsChanged (int lastRowSelected) override;

@@ -5,8 +5,18 @@
 
 #include <algorithm>
 
-Dialog::Dialog() = default;
+Dialog::Dialog()
+{
+    // Tab stays among the dialog's controls while it shows.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+}
+
 Dialog::~Dialog() = default;
+
+std::unique_ptr<juce::AccessibilityHandler> Dialog::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow);
+}
 
 void Dialog::paint (juce::Graphics& g)
 {
@@ -23,7 +33,11 @@ void Dialog::paint (juce::Graphics& g)
 void Dialog::visibilityChanged()
 {
     if (! isVisible())
+    {
+        focusReturn.closed();
         return;
+    }
+    focusReturn.opened (*this);
     toFront (true);
     if (firstWidget != nullptr)
         firstWidget->toFront (true);
@@ -36,17 +50,20 @@ struct ConfirmText
     const char* button;
     juce::Colour outline;
     const char* message;
+    const char* spokenTitle;
+    const char* spokenButton;
 };
 
 const ConfirmText confirmTexts[] = {
-    { "DELETE", OverlayColours::warning, "Are you sure you want to delete this preset?" },
-    { "SAVE", OverlayColours::accent, "Are you sure you want to overwrite this preset?" },
+    { "DELETE", OverlayColours::warning, "Are you sure you want to delete this preset?", "Delete preset", "Delete" },
+    { "SAVE", OverlayColours::accent, "Are you sure you want to overwrite this preset?", "Overwrite preset", "Overwrite" },
 };
 } // namespace
 
 ConfirmDialog::ConfirmDialog (ConfirmDialogDelegate* confirmDelegate) : delegate (confirmDelegate)
 {
     setName ("ConfirmDialog");
+    cancelButton.setTitle ("Cancel");
     firstWidget = &confirmButton;
     setWantsKeyboardFocus (true);
     message.setJustificationType (juce::Justification::centred);
@@ -76,6 +93,8 @@ void ConfirmDialog::setMode (int newMode)
     mode = newMode == overwriteMode ? overwriteMode : deleteMode;
     const auto& text = confirmTexts[mode];
     confirmButton.setButtonText (text.button);
+    confirmButton.setTitle (text.spokenButton);
+    setTitle (text.spokenTitle);
     confirmButton.setColour (juce::TextButton::textColourOnId, text.outline);
     message.setText (text.message, juce::dontSendNotification);
     cancelButton.setVisible (true);
@@ -86,6 +105,8 @@ void ConfirmDialog::setNotice (const juce::String& text)
 {
     mode = noticeMode;
     confirmButton.setButtonText ("OK");
+    confirmButton.setTitle ("OK");
+    setTitle ("Notice");
     confirmButton.setColour (juce::TextButton::textColourOnId, OverlayColours::accent);
     message.setText (text, juce::dontSendNotification);
     cancelButton.setVisible (false);
@@ -136,6 +157,10 @@ void ConfirmDialog::resized()
 SaveAsDialog::SaveAsDialog (SaveAsDialogDelegate* saveDelegate) : delegate (saveDelegate)
 {
     setName ("SaveAsDialog");
+    setTitle ("Save preset as");
+    nameField.setTitle ("Preset name");
+    saveButton.setTitle ("Save");
+    cancelButton.setTitle ("Cancel");
     firstWidget = &nameField;
     title.setText ("Save preset as...", juce::dontSendNotification);
     title.setJustificationType (juce::Justification::centred);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/framework/Overlay.h"
 #include "ui/header/CategoriesSelector.h"
 #include "ui/lookandfeel/PresetButtonLookAndFeel.h"
 
@@ -15,8 +16,10 @@ public:
     ~Dialog() override;
 
     void paint (juce::Graphics&) override;
-    // Once shown, the dialog comes to the front with the keyboard focus, then its first widget.
+    // Once shown, the dialog comes to the front with the keyboard focus, then its first widget;
+    // once hidden, the focus goes back to what had it before.
     void visibilityChanged() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     PresetButtonLookAndFeel lookAndFeel;
     // Set by the subclass's layout.
@@ -24,6 +27,9 @@ public:
 
 protected:
     juce::Component* firstWidget = nullptr;
+
+private:
+    FocusReturn focusReturn;
 };
 
 class ConfirmDialogDelegate

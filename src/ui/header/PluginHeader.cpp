@@ -51,6 +51,7 @@ PluginHeader::PluginHeader (const juce::XmlElement* appIconDescription, juce::Im
     titleButton.setLookAndFeel (&lookAndFeel);
 
     presetNameButton.setButtonText (presetName);
+    presetNameButton.setTitle ("Preset " + presetName);
     presetNameButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1d1d1d));
     presetNameButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff808080));
     presetNameButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff1d1d1d));
@@ -67,6 +68,29 @@ PluginHeader::PluginHeader (const juce::XmlElement* appIconDescription, juce::Im
     redoButton.setTooltip ("Redo");
     previousButton.setTooltip ("Previous preset");
     nextButton.setTooltip ("Next preset");
+
+    // Spoken names, and the Tab order as the header reads from left to right.
+    titleButton.setTitle (juce::String ("About ") + JucePlugin_Name);
+    previousButton.setTitle ("Previous preset");
+    nextButton.setTitle ("Next preset");
+    presetNameButton.setDescription ("Opens the preset browser");
+    diceButton.setTitle ("Random sound");
+    undoButton.setTitle ("Undo");
+    redoButton.setTitle ("Redo");
+    makerButton.setTitle (juce::String (JucePlugin_Manufacturer) + " web site");
+    int order = 0;
+    for (auto* c : std::initializer_list<juce::Component*> { &titleButton, &presetArea, &diceButton, &undoButton,
+                                                             &redoButton, &makerButton })
+        c->setExplicitFocusOrder (++order);
+    order = 0;
+    for (auto* c : std::initializer_list<juce::Component*> { &previousButton, &presetNameButton, &nextButton })
+        c->setExplicitFocusOrder (++order);
+    // The icon opens the same panel as the title beside it: one focus stop is enough.
+    for (auto* c : std::initializer_list<juce::Component*> { &logoButton, &appButton })
+    {
+        c->setWantsKeyboardFocus (false);
+        c->setAccessible (false);
+    }
 
     addAndMakeVisible (appIcon != nullptr ? static_cast<juce::Component&> (appButton) : logoButton);
     for (auto* c : std::initializer_list<juce::Component*> { &makerButton, &titleButton, &diceButton, &undoButton,
@@ -165,6 +189,7 @@ void PluginHeader::updatePresetName (const juce::String& name)
     presetName = name;
     const bool modified = presetManager != nullptr && presetManager->modified.load();
     presetNameButton.setButtonText (modified ? "*" + name : name);
+    presetNameButton.setTitle ("Preset " + name + (modified ? ", modified" : ""));
 }
 
 int PluginHeader::currentRow() const

@@ -12,6 +12,7 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
       presetModel (std::make_unique<BrowserListBoxModel> (this))
 {
     setName ("PresetBrowser");
+    setTitle ("Preset browser");
     opacity = 0.85f;
 
     tagSelector.delegate = this;
@@ -28,6 +29,9 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
 
     categoryList.setModel (categoryModel.get());
     presetList.setModel (presetModel.get());
+    categoryList.setTitle ("Preset categories");
+    presetList.setTitle ("Presets");
+    presetList.setDescription ("Arrow keys choose a preset, Space marks it as a favourite");
     for (auto* list : { &categoryList, &presetList })
     {
         list->setColour (juce::ListBox::backgroundColourId, OverlayColours::background.withAlpha (static_cast<juce::uint8> (0xb2)));
@@ -37,6 +41,8 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
 
     styleOverlayField (searchField, OverlayColours::background);
     searchField.setTextToShowWhenEmpty ("SEARCH...", OverlayColours::grey);
+    searchField.setTitle ("Search presets");
+    searchField.onEscapeKey = [this] { setVisible (false); };
     searchField.onTextChange = [this]
     {
         if (delegate != nullptr)
@@ -50,6 +56,10 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
         styleOverlayButton (*button, OverlayColours::accent);
         addAndMakeVisible (button);
     }
+    saveButton.setTitle ("Save preset");
+    saveAsButton.setTitle ("Save preset as");
+    deleteButton.setTitle ("Delete preset");
+    doneButton.setTitle ("Close preset browser");
     deleteButton.setColour (juce::TextButton::textColourOnId, OverlayColours::warning);
     doneButton.setColour (juce::TextButton::textColourOnId, OverlayColours::grey);
     saveButton.setEnabled (false);
@@ -228,11 +238,35 @@ void PresetBrowser::tagsChanged (const juce::StringArray& selected)
         delegate->tagFilterChanged (selected);
 }
 
+juce::Component* PresetBrowser::firstFocus()
+{
+    return &presetList;
+}
+
+bool PresetBrowser::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::spaceKey && presetList.hasKeyboardFocus (true))
+    {
+        auto* entry = presetModel->entryAt (presetList.getLastRowSelected());
+        if (entry != nullptr && entry->kind == PresetObject::presetKind)
+        {
+            auto* preset = static_cast<Preset*> (entry);
+            preset->setFavourite (! preset->isFavourite);
+            refreshLists();
+            favouriteToggled();
+        }
+        return true;
+    }
+    return Overlay::keyPressed (key);
+}
+
 void PresetBrowser::visibilityChanged()
 {
+    // Focus to the preset list first; a dialog left open takes it from there.
+    Overlay::visibilityChanged();
     if (! isVisible())
         return;
-    presetList.toFront (true);
+    presetList.toFront (false);
     confirmDialog.toFront (true);
     saveAsDialog.toFront (true);
     showCurrentRow();

@@ -53,6 +53,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
+    // The preset list: the current preset is where the keys start.
+    juce::Component* firstFocus() override;
+    // Space on the preset list stars or unstars the selected preset.
+    bool keyPressed (const juce::KeyPress&) override;
 
     // BrowserListBoxModelDelegate
     void rowSelected (BrowserListBoxModel* model, PresetObject* entry, int row) override;

@@ -81,6 +81,12 @@ juce::String SliderLookAndFeel::valueText (juce::Slider& slider) const
     if (fixedText.isNotEmpty())
         return fixedText;
     const auto value = slider.getValue();
+    const auto text = valueTextFor (value);
+    return text.isNotEmpty() ? text : slider.getTextFromValue (value);
+}
+
+juce::String SliderLookAndFeel::valueTextFor (double value) const
+{
     if (! valueNames.isEmpty())
     {
         // A value outside the list falls through to the parameter's own text.
@@ -90,7 +96,7 @@ juce::String SliderLookAndFeel::valueText (juce::Slider& slider) const
     }
     if (valueTextSource != nullptr)
         return juce::String (valueTextSource->getText (static_cast<float> (value), maximumTextLength));
-    return slider.getTextFromValue (value);
+    return {};
 }
 
 juce::Slider::SliderLayout SliderLookAndFeel::getSliderLayout (juce::Slider& slider)

@@ -25,6 +25,8 @@ public:
 
     // The text a slider shows for its current value.
     juce::String valueText (juce::Slider&) const;
+    // The text shown for a value from the value names or the text source (empty without either).
+    juce::String valueTextFor (double value) const;
 
     juce::String fixedText;
     juce::StringArray valueNames;

@@ -29,6 +29,8 @@ FilterView::FilterView()
     label.setJustificationType (juce::Justification::left);
     // The whole pad stays draggable, the value line included.
     label.setInterceptsMouseClicks (false, false);
+    // The two values speak for themselves (see XYControlView).
+    label.setAccessible (false);
     addAndMakeVisible (label);
 }
 
@@ -67,8 +69,30 @@ void FilterView::setParameterFromPosition (float position, juce::RangedAudioPara
     assignPlainValue (target, frequency);
 }
 
+float FilterView::axisPosition (float value, const AxisRange* axis) const
+{
+    if (axis == nullptr || axis != xRange)
+        return XYControlView::axisPosition (value, axis);
+    const float low = frequencyToNote (axis->minimum), high = frequencyToNote (axis->maximum);
+    if (high == low)
+        return 0.0f;
+    return (frequencyToNote (juce::jlimit (axis->minimum, axis->maximum, value)) - low) / (high - low);
+}
+
+juce::String FilterView::valueText (bool horizontal) const
+{
+    if (horizontal)
+    {
+        const float plain = xStateParameter != nullptr ? plainValueOf (*xStateParameter) : minimumFrequency;
+        return fixed (juce::jlimit (minimumFrequency, highestLabelFrequency, plain), 0) + "Hz";
+    }
+    const float plain = yStateParameter != nullptr ? plainValueOf (*yStateParameter) : 0.0f;
+    return fixed (juce::jlimit (-resonanceLimit, resonanceLimit, plain), 2) + "dB";
+}
+
 void FilterView::resized()
 {
+    XYControlView::resized();
     responsePath.clear();
     const auto font = standardFont();
     const float fh = font.getHeight();

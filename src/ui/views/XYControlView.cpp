@@ -1,8 +1,146 @@
 #include "ui/views/XYControlView.h"
 
+#include "parameters/Parameter.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
+#include "ui/views/UndoStep.h"
+
+namespace
+{
+class AxisValueInterface : public juce::AccessibilityValueInterface
+{
+public:
+    explicit AxisValueInterface (AxisValueComponent& axisComponent) : axis (axisComponent) {}
+
+    bool isReadOnly() const override { return parameter() == nullptr; }
+
+    double getCurrentValue() const override
+    {
+        auto* p = parameter();
+        return p != nullptr ? static_cast<double> (XYControlView::plainValueOf (*p)) : 0.0;
+    }
+
+    void setValue (double value) override
+    {
+        const auto* range = axis.view.axisRange (axis.horizontal);
+        if (range == nullptr || ! std::isfinite (value))
+            return;
+        const auto plain = juce::jlimit (range->minimum, range->maximum, static_cast<float> (value));
+        axis.view.changeAxis (axis.horizontal, axis.view.axisPosition (plain, range));
+    }
+
+    juce::String getCurrentValueAsString() const override { return axis.view.valueText (axis.horizontal); }
+    // The number at the start of the text; a unit after it is allowed.
+    void setValueAsString (const juce::String& text) override { setValue (text.trim().getDoubleValue()); }
+
+    juce::AccessibilityValueInterface::AccessibleValueRange getRange() const override
+    {
+        const auto* range = axis.view.axisRange (axis.horizontal);
+        if (range == nullptr)
+            return {};
+        return { { range->minimum, range->maximum }, 0.01 * (range->maximum - range->minimum) };
+    }
+
+private:
+    juce::RangedAudioParameter* parameter() const { return axis.view.axisParameter (axis.horizontal); }
+
+    AxisValueComponent& axis;
+};
+} // namespace
+
+AxisValueComponent::AxisValueComponent (XYControlView& owner, bool isHorizontal) : view (owner), horizontal (isHorizontal)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> AxisValueComponent::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<AxisValueInterface> (*this) });
+}
+
+XYControlView::XYControlView()
+{
+    setWantsKeyboardFocus (true);
+    // The two values are the pad's children for a screen reader; the keys go to the pad.
+    setFocusContainerType (FocusContainerType::focusContainer);
+    addAndMakeVisible (xValue);
+    addAndMakeVisible (yValue);
+}
 
 XYControlView::~XYControlView() = default;
+
+std::unique_ptr<juce::AccessibilityHandler> XYControlView::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+}
+
+void XYControlView::setSpokenTitles (const juce::String& pad, const juce::String& xTitle, const juce::String& yTitle)
+{
+    setTitle (pad);
+    setDescription ("Left and right arrows: " + xTitle + "; up and down arrows: " + yTitle);
+    xValue.setTitle (xTitle);
+    yValue.setTitle (yTitle);
+}
+
+juce::String XYControlView::valueText (bool horizontal) const
+{
+    auto* p = axisParameter (horizontal);
+    const auto* entry = horizontal ? xParameter : yParameter;
+    if (p == nullptr)
+        return {};
+    const float plain = plainValueOf (*p);
+    return entry != nullptr ? juce::String (entry->getText (plain, 100)) : juce::String (plain, 2);
+}
+
+void XYControlView::changeAxis (bool horizontal, float position)
+{
+    auto* target = axisParameter (horizontal);
+    const auto* range = axisRange (horizontal);
+    if (target == nullptr || range == nullptr || ! std::isfinite (position))
+        return;
+    if (state != nullptr)
+        beginUndoStep (*state);
+    target->beginChangeGesture();
+    setParameterFromPosition (juce::jlimit (0.0f, 1.0f, position), target, range);
+    target->endChangeGesture();
+    if (state != nullptr)
+        finishUndoStep (*state);
+}
+
+bool XYControlView::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    struct Move
+    {
+        int keyCode;
+        bool horizontal;
+        float step; // of the axis; ±2 goes to an end
+    };
+    static const Move moves[] = { { juce::KeyPress::leftKey, true, -0.01f },    { juce::KeyPress::rightKey, true, 0.01f },
+                                  { juce::KeyPress::downKey, false, -0.01f },   { juce::KeyPress::upKey, false, 0.01f },
+                                  { juce::KeyPress::pageDownKey, false, -0.1f }, { juce::KeyPress::pageUpKey, false, 0.1f },
+                                  { juce::KeyPress::homeKey, true, -2.0f },      { juce::KeyPress::endKey, true, 2.0f } };
+    for (const auto& move : moves)
+    {
+        if (! key.isKeyCode (move.keyCode))
+            continue;
+        auto* target = axisParameter (move.horizontal);
+        const auto* range = axisRange (move.horizontal);
+        if (target == nullptr || range == nullptr)
+            return true;
+        changeAxis (move.horizontal, axisPosition (plainValueOf (*target), range) + move.step);
+        return true;
+    }
+    return false;
+}
+
+void XYControlView::resized()
+{
+    xValue.setBounds (getLocalBounds());
+    yValue.setBounds (getLocalBounds());
+}
 
 void XYControlView::update()
 {
@@ -68,8 +206,12 @@ void XYControlView::mouseDown (const juce::MouseEvent& event)
     // Right-clicks belong to the container (precise value entry).
     if (event.mods.isRightButtonDown())
         return;
-    if (state != nullptr && state->undoManager != nullptr)
-        state->undoManager->beginNewTransaction();
+    if (state != nullptr)
+        beginUndoStep (*state);
+    // A drag is one gesture on each axis, as the host expects of a user's change.
+    for (auto* p : { xStateParameter, yStateParameter })
+        if (p != nullptr)
+            p->beginChangeGesture();
     dragging = true;
     moveTo (event);
 }
@@ -89,6 +231,14 @@ void XYControlView::mouseUp (const juce::MouseEvent& event)
         setParameterFromPosition (0.0f, xStateParameter, xRange);
         setParameterFromPosition (0.0f, yStateParameter, yRange);
         repaint();
+    }
+    if (dragging)
+    {
+        for (auto* p : { xStateParameter, yStateParameter })
+            if (p != nullptr)
+                p->endChangeGesture();
+        if (state != nullptr)
+            finishUndoStep (*state);
     }
     dragging = false;
 }

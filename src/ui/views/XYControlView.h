@@ -16,14 +16,49 @@ struct AxisRange
     juce::String id;
 };
 
+class XYControlView;
+
+// One axis of an XY pad as a screen reader sees it: a slider with the
+// parameter's value as the pad shows it. It draws nothing and takes no
+// clicks; a value set through it is one undo step and one host gesture.
+class AxisValueComponent : public juce::Component
+{
+public:
+    AxisValueComponent (XYControlView& owner, bool horizontal);
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    XYControlView& view;
+    const bool horizontal;
+};
+
 // A pad driven by two parameters: dragging with the left button sets X from
-// the horizontal and Y from the vertical position. Parameter listeners may
-// write x, y and dirty from any thread; everything else is message-thread only.
+// the horizontal and Y from the vertical position; with the keyboard focus
+// left/right step X and up/down Y (1 % of the axis, Page Up/Down 10 % of Y,
+// Home/End the ends of X). Parameter listeners may write x, y and dirty from
+// any thread; everything else is message-thread only.
 class XYControlView : public UIView
 {
 public:
-    XYControlView() = default;
+    XYControlView();
     ~XYControlView() override;
+
+    // Names the pad and its two values for screen readers.
+    void setSpokenTitles (const juce::String& pad, const juce::String& xTitle, const juce::String& yTitle);
+    // Position 0...1 of a plain value on the axis as the pointer and the keys move it.
+    virtual float axisPosition (float value, const AxisRange* axis) const { return positionFromValue (value, axis); }
+    // The value of an axis as the pad shows it, with its unit.
+    virtual juce::String valueText (bool horizontal) const;
+    // Sets an axis from a position 0...1 as one undo step and one host gesture.
+    void changeAxis (bool horizontal, float position);
+    // The parameter and range of an axis.
+    juce::RangedAudioParameter* axisParameter (bool horizontal) const { return horizontal ? xStateParameter : yStateParameter; }
+    const AxisRange* axisRange (bool horizontal) const { return horizontal ? xRange : yRange; }
+
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    // A group holding the two values.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // Polled by the container on every editor tick: repaints when dirty.
     virtual void update();
@@ -63,6 +98,8 @@ public:
     // The parameter's own plain value; a round trip through its normalised
     // value could land on a neighbouring step of the host range.
     static float plainValueOf (const juce::RangedAudioParameter& parameter);
+
+    AxisValueComponent xValue { *this, true }, yValue { *this, false };
 
 protected:
     // Sets the plain value with host notification unless it is already the current one.

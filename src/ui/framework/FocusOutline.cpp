@@ -1,0 +1,106 @@
+#include "ui/framework/FocusOutline.h"
+
+FocusOutline::FocusOutline (juce::Component& outlinedArea) : area (outlinedArea)
+{
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+    setAccessible (false);
+    setAlwaysOnTop (true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+FocusOutline::~FocusOutline()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    showAround (nullptr);
+}
+
+void FocusOutline::showAround (juce::Component* newTarget)
+{
+    if (newTarget != nullptr && ! area.isParentOf (newTarget))
+        newTarget = nullptr;
+    if (target != nullptr && target.getComponent() != newTarget)
+        target->removeComponentListener (this);
+    if (newTarget != nullptr && target.getComponent() != newTarget)
+        newTarget->addComponentListener (this);
+    target = newTarget;
+    follow();
+}
+
+void FocusOutline::follow()
+{
+    // Shown within the area, which itself need not be on the screen (snapshots).
+    bool shown = target != nullptr && area.isParentOf (target);
+    for (auto* c = target.getComponent(); shown && c != &area; c = c->getParentComponent())
+        shown = c->isVisible();
+    if (! shown)
+    {
+        setVisible (false);
+        return;
+    }
+    // As thick as the design's lines at the editor's size (330 pixels high at 1x).
+    thickness = juce::jmax (1.5f, 2.0f * static_cast<float> (area.getHeight()) / 330.0f);
+    // A knob's ring sits just round its arc, clear of the caption above it.
+    const auto gap = static_cast<int> (std::ceil ((roundTarget() ? 1.0f : 2.0f) * thickness));
+    setBounds (area.getLocalArea (target, target->getLocalBounds()).expanded (gap));
+    setVisible (true);
+    toFront (false);
+    repaint();
+}
+
+bool FocusOutline::roundTarget() const
+{
+    const auto* slider = dynamic_cast<const juce::Slider*> (target.getComponent());
+    return slider != nullptr && slider->isRotary();
+}
+
+void FocusOutline::paint (juce::Graphics& g)
+{
+    if (target == nullptr)
+        return;
+    const auto inner = getLocalBounds().toFloat().reduced (0.5f * thickness);
+    juce::Path ring;
+    if (roundTarget())
+    {
+        const float side = juce::jmin (inner.getWidth(), inner.getHeight());
+        ring.addEllipse (inner.withSizeKeepingCentre (side, side));
+    }
+    else
+    {
+        ring.addRoundedRectangle (inner, 2.0f * thickness);
+    }
+    // A dark edge under the white ring keeps it visible on the light panels too.
+    g.setColour (juce::Colour (0xb01d1d1d));
+    g.strokePath (ring, juce::PathStrokeType (2.0f * thickness));
+    g.setColour (juce::Colours::white);
+    g.strokePath (ring, juce::PathStrokeType (thickness));
+}
+
+void FocusOutline::mouseDown (const juce::MouseEvent&)
+{
+    focusedByPointer = juce::Component::getCurrentlyFocusedComponent();
+    showAround (nullptr);
+}
+
+void FocusOutline::globalFocusChanged (juce::Component* focused)
+{
+    if (focused != nullptr && focused == focusedByPointer.getComponent())
+    {
+        showAround (nullptr);
+        return;
+    }
+    focusedByPointer = nullptr;
+    showAround (focused);
+}
+
+void FocusOutline::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    follow();
+}
+
+void FocusOutline::componentVisibilityChanged (juce::Component&)
+{
+    follow();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// A user's change to the state is one undo step: what the state has not yet
+// recorded (it records on a timer) goes to the step before, and the change
+// itself is recorded as soon as it ends, so that undo sees it at once.
+// Message thread only.
+void beginUndoStep (juce::AudioProcessorValueTreeState& state);
+void finishUndoStep (juce::AudioProcessorValueTreeState& state);
