@@ -184,7 +184,7 @@ TEST_F (AccessFixture, TheTreeNamesEveryControlWithItsRoleAndShownValue)
         { "Link depths", Role::toggleButton, nullptr },    { "Right Depth", Role::slider, nullptr },
         { "Offset", Role::slider, nullptr },               { "Width", Role::slider, nullptr },
         { "Feedback", Role::slider, nullptr },             { "Dry/Wet", Role::slider, "50%" },
-        { "Delay lines animation", Role::unspecified, nullptr },
+        { "Delay lines animation", Role::toggleButton, nullptr },
     };
     for (const auto& row : rows)
     {
@@ -484,6 +484,16 @@ TEST_F (AccessFixture, ScreenReaderChangesReachTheHostAsAutomation)
     EXPECT_EQ (host.begins["EqualDepths"], 1);
     EXPECT_EQ (host.open, 0);
     EXPECT_EQ (undoSteps(), 6);
+
+    // The animation: a toggle, checked while it runs, that pauses and resumes it.
+    auto* animation = node ("Delay lines animation");
+    ASSERT_NE (animation, nullptr);
+    for (const bool paused : { true, false })
+    {
+        EXPECT_TRUE (animation->getActions().invoke (juce::AccessibilityActionType::press));
+        EXPECT_EQ (dynamic_cast<MultiCurvesComponent&> (animation->getComponent()).paused.load(), paused);
+        EXPECT_EQ (animation->getCurrentState().isChecked(), ! paused);
+    }
 }
 
 TEST_F (AccessFixture, PresetsAndPanelsWorkFromTheKeyboardAlone)

@@ -124,6 +124,43 @@ void MultiCurvesComponent::mouseDown (const juce::MouseEvent&)
     paused = ! paused.load();
 }
 
+namespace
+{
+class CurvesAccessibilityHandler : public juce::AccessibilityHandler
+{
+public:
+    explicit CurvesAccessibilityHandler (MultiCurvesComponent& curves)
+        : juce::AccessibilityHandler (curves, juce::AccessibilityRole::toggleButton,
+                                      juce::AccessibilityActions()
+                                          .addAction (juce::AccessibilityActionType::press, [&curves] { toggle (curves); })
+                                          .addAction (juce::AccessibilityActionType::toggle, [&curves] { toggle (curves); })),
+          view (curves)
+    {
+    }
+
+    juce::AccessibleState getCurrentState() const override
+    {
+        const auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
+        return view.paused.load() ? state : state.withChecked();
+    }
+
+private:
+    static void toggle (MultiCurvesComponent& curves)
+    {
+        curves.paused = ! curves.paused.load();
+        if (auto* handler = curves.getAccessibilityHandler())
+            handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+    }
+
+    MultiCurvesComponent& view;
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> MultiCurvesComponent::createAccessibilityHandler()
+{
+    return std::make_unique<CurvesAccessibilityHandler> (*this);
+}
+
 juce::Rectangle<int> MultiCurvesComponent::inside() const
 {
     return inside (std::trunc (lineWidth()));

@@ -38,6 +38,8 @@ public:
     void moved() override;
     void parentHierarchyChanged() override;
     void mouseDown (const juce::MouseEvent&) override;
+    // A toggle for screen readers: checked while the curves move; pressing it pauses or resumes them.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     std::atomic<float> delayTime { 1.0f };
     std::atomic<bool> paused { false };
