@@ -29,10 +29,8 @@ ChorusDSPKernel::ChorusDSPKernel()
     lfo.minimumRateHz = 0.01f;
     lfo.tempoBpm = 120.0f;
 
-    for (auto* group : { &lineBuffers, &modulationBuffers })
-        for (auto& buffer : *group)
-            buffer.assign (capacity, 0.0f);
-    frequencyBuffer.assign (capacity, 0.0f);
+    for (auto& buffer : lineBuffers)
+        buffer.assign (capacity, 0.0f);
     phaseBuffer.assign (capacity, 0.0f);
 
     setParameterList (new ChorusParameterList());
@@ -146,15 +144,20 @@ void ChorusDSPKernel::applyFilterType()
     }
 }
 
-void ChorusDSPKernel::convertFilterFrequency (size_t n)
+// The filter takes its coefficients from the first sample of each block
+// (its update interval spans the largest block), so only that sample of the
+// frequency glide is converted.
+float ChorusDSPKernel::filterFrequency() const
 {
     // The frequency glides in semitones; back to Hz, kept below Nyquist.
     const float* notes = bufferList.getBuffer (ChorusSlot::inputFilterFrequency);
-    vec::multiplyConstant (notes, 0.05776227f, frequencyBuffer.data(), n);
-    vec::exp (frequencyBuffer.data(), frequencyBuffer.data(), n);
-    vec::multiplyConstant (frequencyBuffer.data(), 8.1757994f, frequencyBuffer.data(), n);
-    vec::clampBelow (frequencyBuffer.data(), 20.0f, frequencyBuffer.data(), n);
-    vec::clampAbove (frequencyBuffer.data(), static_cast<float> (sampleRate / 2.1), frequencyBuffer.data(), n);
+    float frequency = notes != nullptr ? notes[0] : 0.0f;
+    vec::multiplyConstant (&frequency, 0.05776227f, &frequency, 1);
+    vec::exp (&frequency, &frequency, 1);
+    vec::multiplyConstant (&frequency, 8.1757994f, &frequency, 1);
+    vec::clampBelow (&frequency, 20.0f, &frequency, 1);
+    vec::clampAbove (&frequency, static_cast<float> (sampleRate / 2.1), &frequency, 1);
+    return frequency;
 }
 
 void ChorusDSPKernel::computeModulation (size_t n, int channels, int lines, bool equal)
@@ -176,18 +179,24 @@ void ChorusDSPKernel::computeModulation (size_t n, int channels, int lines, bool
     for (int ch = 0; ch < channels; ++ch)
         for (int j = 0; j < lines; ++j)
         {
-            float* m = modulationBuffer (ch, j);
+            float* m = lineBuffer (ch, j);
             vec::multiplyConstant (offset, static_cast<float> (j * 0.5 / lines), phaseBuffer.data(), n);
             scaleAdd (width, static_cast<float> (ch * 0.5), phaseBuffer.data(), phaseBuffer.data(), n);
             lfo.process (m, n, static_cast<size_t> (ch + 2 * j), inputs);
 
-            vec::multiply (m, (ch == 0 || equal) ? depthLeft : depthRight, m, n);
-            vec::multiplyConstant (m, 0.01f, m, n);
-            vec::multiplyConstant (m, 0.2f, m, n);
-            vec::copy (workBuffers[size_t (ch)].data(), lineBuffer (ch, j), n);
-
-            // Delay in ms: delayTime × (1 + 0.002 × depth × lfo), ±20 % at full depth.
-            multiplyAdd (delayTime, m, delayTime, m, n);
+            // Delay in ms: delayTime × (1 + 0.002 × depth × lfo), ±20 % at
+            // full depth; then in seconds for the ring read. One pass, each
+            // step rounded on its own.
+            const float* depth = (ch == 0 || equal) ? depthLeft : depthRight;
+            for (size_t i = 0; i < n; ++i)
+            {
+                float x = m[i] * depth[i];
+                x = x * 0.01f;
+                x = x * 0.2f;
+                x = delayTime[i] * x;
+                x = x + delayTime[i];
+                m[i] = x * 0.001f;
+            }
         }
 }
 
@@ -201,36 +210,33 @@ void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
     {
         const size_t c = std::min (subBlockSize, n - p);
         for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* input = workBuffers[size_t (ch)].data() + p;
             for (int j = 0; j < lines; ++j)
             {
                 DelayLine& line = delayLines[size_t (j)];
-                float* input = lineBuffer (ch, j) + p;
-                float* work = line.workBuffer.data();
-                float* delayed = line.delayedBuffer.data();
-
-                vec::multiplyConstant (modulationBuffer (ch, j) + p, 0.001f, work, c);
-                DelayLine::read (line.readers[size_t (ch)], work, delayed, line.rings[size_t (ch)], int (c));
+                float* tap = lineBuffer (ch, j) + p;
+                DelayLine::read (line.readers[size_t (ch)], tap, tap, line.rings[size_t (ch)], int (c));
 
                 if (feedback != nullptr)
                 {
                     // The feedback path takes the delayed signal before saturation.
-                    vec::copy (delayed, work, c);
-                    line.feedbackHook (work, c, size_t (ch));
-                    multiplyAdd (work, feedback + p, input, work, c);
+                    float* work = line.workBuffer.data();
+                    multiplyAdd (tap, feedback + p, input, work, c);
+                    line.write (work, int (c), size_t (ch));
                 }
                 else
                 {
-                    vec::copy (input, work, c);
+                    line.write (input, int (c), size_t (ch));
                 }
-                line.write (work, int (c), size_t (ch));
-                vec::copy (delayed, input, c);
             }
+        }
     }
 }
 
 bool ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines)
 {
-    const float* mix = bufferList.getBuffer (ChorusSlot::dryWet);
+    dryWet.computeGains (n, bufferList.getBuffer (ChorusSlot::dryWet));
     bool nonFinite = false;
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -246,7 +252,7 @@ bool ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines
         // Input and output may be the same memory: the mix reads each dry
         // sample before it writes the output sample at the same position.
         float* out = outputChannels[0][size_t (ch)] + start;
-        dryWet.process (dryInputs[size_t (ch)], sum, out, n, mix);
+        dryWet.apply (dryInputs[size_t (ch)], sum, out, n);
     }
     return nonFinite;
 }
@@ -280,32 +286,33 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
     const int lines = getActiveLines();
     const bool equal = getEqualDepths();
 
-    convertFilterFrequency (n);
-
     GainParameters gain;
     gain.gainDbBuffer = bufferList.getBuffer (ChorusSlot::inputGain);
     gain.useGainDbBuffer = gain.gainDbBuffer != nullptr;
 
     BiquadFilterParameters filter;
-    filter.frequencyBuffer = frequencyBuffer.data();
-    filter.useFrequencyBuffer = true;
+    filter.frequency = filterFrequency();
     filter.resonanceDbBuffer = bufferList.getBuffer (ChorusSlot::inputFilterResonance);
     filter.useResonanceDbBuffer = filter.resonanceDbBuffer != nullptr;
 
+    float* work[maximumChannels] {};
     for (int ch = 0; ch < channels; ++ch)
     {
         // NaN and infinity from the host enter as silence, on the dry path too.
-        float* work = workBuffers[size_t (ch)].data();
+        work[ch] = workBuffers[size_t (ch)].data();
         const float* input = inputChannels[0][size_t (ch)] + startSample;
         dryInputs[size_t (ch)] = input;
-        if (vec::copyFinite (input, work, n))
+        if (vec::copyFinite (input, work[ch], n))
         {
-            vec::copy (work, cleanedInputs[size_t (ch)].data(), n);
+            vec::copy (work[ch], cleanedInputs[size_t (ch)].data(), n);
             dryInputs[size_t (ch)] = cleanedInputs[size_t (ch)].data();
         }
-        inputGain.process (work, n, gain);
-        inputFilter.process (work, n, size_t (ch), filter);
     }
+    inputGain.processChannels (work, size_t (channels), n, gain);
+    if (channels == 2)
+        inputFilter.processStereo (work[0], work[1], n, filter);
+    else
+        inputFilter.process (work[0], n, 0, filter);
 
     computeModulation (n, channels, lines, equal);
     runDelayLines (n, channels, lines);

@@ -48,7 +48,7 @@ private:
     using Buffer = std::vector<float>;
 
     void applyFilterType();
-    void convertFilterFrequency (size_t n);
+    float filterFrequency() const;
     void computeModulation (size_t n, int channels, int lines, bool equal);
     void runDelayLines (size_t n, int channels, int lines);
     // Returns whether a wet signal had turned non-finite.
@@ -56,7 +56,6 @@ private:
     void clearSignalState();
 
     float* lineBuffer (int ch, int line) { return lineBuffers[size_t (ch + 2 * line)].data(); }
-    float* modulationBuffer (int ch, int line) { return modulationBuffers[size_t (ch + 2 * line)].data(); }
 
     ParameterBufferList bufferList { ChorusSlot::count };
 
@@ -78,8 +77,8 @@ private:
     // it held NaN or infinity.
     std::array<Buffer, maximumChannels> cleanedInputs;
     std::array<const float*, maximumChannels> dryInputs {};
+    // Per line and channel: its delay in seconds, which the ring read
+    // replaces in place by the line's delayed signal.
     std::array<Buffer, maximumChannels * maximumLines> lineBuffers;
-    std::array<Buffer, maximumChannels * maximumLines> modulationBuffers;
-    Buffer frequencyBuffer;
     Buffer phaseBuffer;
 };

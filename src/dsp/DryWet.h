@@ -24,6 +24,12 @@ public:
     // `mixPercent` counts as 0 % (dry only).
     void process (const float* dry, const float* wet, float* out, size_t count, const float* mixPercent);
 
+    // `process` in two steps, so that several channels share one set of
+    // gains: computeGains for the block, then apply once per channel with the
+    // same `count`.
+    void computeGains (size_t count, const float* mixPercent);
+    void apply (const float* dry, const float* wet, float* out, size_t count);
+
     std::vector<float> mixBuffer;
     std::vector<float> dryGainBuffer;
     std::vector<float> wetGainBuffer;

@@ -18,9 +18,14 @@ Gain::~Gain() = default;
 
 void Gain::process (float* samples, size_t count, const GainParameters& parameters)
 {
+    processChannels (&samples, 1, count, parameters);
+}
+
+void Gain::processChannels (float* const* channels, size_t channelCount, size_t count, const GainParameters& parameters)
+{
     assert (count <= capacity);
     count = std::min (count, capacity);
-    if (samples == nullptr || count == 0)
+    if (channels == nullptr || count == 0)
         return;
 
     if (parameters.useGainDbBuffer && parameters.gainDbBuffer != nullptr)
@@ -28,11 +33,15 @@ void Gain::process (float* samples, size_t count, const GainParameters& paramete
         float* gains = workBuffer.data();
         vec::multiplyConstant (parameters.gainDbBuffer, static_cast<float> (dbToLogGain), gains, count);
         vec::exp (gains, gains, count);
-        vec::multiply (samples, gains, samples, count);
+        for (size_t ch = 0; ch < channelCount; ++ch)
+            if (channels[ch] != nullptr)
+                vec::multiply (channels[ch], gains, channels[ch], count);
     }
     else
     {
-        const double gain = std::exp (static_cast<double> (parameters.gainDb) * dbToLogGain);
-        vec::multiplyConstant (samples, static_cast<float> (gain), samples, count);
+        const auto gain = static_cast<float> (std::exp (static_cast<double> (parameters.gainDb) * dbToLogGain));
+        for (size_t ch = 0; ch < channelCount; ++ch)
+            if (channels[ch] != nullptr)
+                vec::multiplyConstant (channels[ch], gain, channels[ch], count);
     }
 }

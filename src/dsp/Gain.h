@@ -26,6 +26,9 @@ public:
     void reset() override {}
     // `count` is at most 4096.
     void process (float* samples, size_t count, const GainParameters& parameters) override;
+    // The same levels on each of `channelCount` channels; the gains are
+    // computed once for all of them.
+    void processChannels (float* const* channels, size_t channelCount, size_t count, const GainParameters& parameters);
 
     std::vector<float> workBuffer;
 };

@@ -11,7 +11,6 @@
 namespace
 {
 constexpr float twoPi = 6.28318530717958647692f;
-constexpr float halfPi = 1.57079632679489661923f;
 // Rates above this are lowered to it.
 constexpr float maximumRateHz = 80.0f;
 } // namespace
@@ -289,9 +288,7 @@ void Lfo::shapeRamp (float* out, size_t count, size_t index)
     {
         case LfoWaveform::Sine:
             // sin(2πφ − π/2) = −cos(2πφ).
-            vec::multiplyConstant (out, twoPi, out, count);
-            vec::addConstant (out, -halfPi, out, count);
-            vec::sin (out, out, count);
+            vec::cosTurns (out, -1.0f, out, count);
             break;
         case LfoWaveform::Triangle:
         {

@@ -67,6 +67,7 @@ constexpr float expEdges[] { 0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 1e-7f, -
 constexpr float logEdges[] { 1.0f,    0.0f, -0.0f,       -1.0f,       1e-45f, 1e-40f, 1.17549435e-38f,
                              3.4e38f, inf,  0.99999994f, 1.00000012f, 2.0f,   0.5f };
 constexpr float sinEdges[] { 0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 1e-20f, 3.14159274f, -1.57079637f, 6.28318548f, 200.0f };
+constexpr float turnEdges[] { 0.0f, -0.0f, 0.25f, 0.5f, -0.5f, 0.75f, 1.0f, 1e-40f, 0.125f, -2.875f, 8388607.5f, 1e30f };
 constexpr float tanhEdges[] { 0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 0.625f, -0.625f, 20.0f, -20.0f, 1e30f, -3.4e38f };
 constexpr float baseEdges[] { 0.0f, -0.0f, 1.0f, 2.0f, -2.0f, 0.5f, 10.0f, -1.0f };
 constexpr float exponentEdges[] { 0.0f, 1.0f, -1.0f, 2.0f, 3.0f, -3.0f, 0.5f };
@@ -157,6 +158,12 @@ const std::vector<OpCase>& cases()
           [] (double a, double, size_t) { return std::sin (a); },
           [] (double, double, size_t, double expected) { return std::max (2.0 * ulp (expected), floatEpsilon / 2); },
           operand ([] (std::mt19937& rng) { return uniform (rng, -256.0f, 256.0f); }, sinEdges) },
+        // Whole cycles of the phase drop out exactly, in the reference too;
+        // the bound is 4 × 2^-24, absolute.
+        { "cosTurns", 1, [] (const float* a, const float*, float* out, size_t n) { vec::cosTurns (a, -0.75f, out, n); },
+          [] (double a, double, size_t) { return -0.75 * std::cos (2.0 * M_PI * (a - std::trunc (a))); },
+          [] (double, double, size_t, double) { return 2.0 * floatEpsilon; },
+          operand ([] (std::mt19937& rng) { return uniform (rng, -3.0f, 3.0f); }, turnEdges) },
         { "tanh", 1, [] (const float* a, const float*, float* out, size_t n) { vec::tanh (a, out, n); },
           [] (double a, double, size_t) { return std::tanh (a); },
           [] (double, double, size_t, double expected) { return 2.0 * ulp (expected); },

@@ -152,6 +152,7 @@ void replaceBelow (const float* in, float level, float value, float* out, size_t
 void exp (const float* in, float* out, size_t count) { kernels().exp (in, out, count); }
 void log (const float* in, float* out, size_t count) { kernels().log (in, out, count); }
 void sin (const float* in, float* out, size_t count) { kernels().sin (in, out, count); }
+void cosTurns (const float* in, float scale, float* out, size_t count) { kernels().cosTurns (in, scale, out, count); }
 void tanh (const float* in, float* out, size_t count) { kernels().tanh (in, out, count); }
 void power (const float* base, const float* exponent, float* out, size_t count) { kernels().power (base, exponent, out, count); }
 
@@ -212,5 +213,30 @@ void biquadFilter (BiquadSection* section, float* samples, size_t count)
     }
     section->s1 = s1;
     section->s2 = s2;
+}
+
+void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples, size_t count)
+{
+    const float b0 = first->b0, b1 = first->b1, b2 = first->b2, a1 = first->a1, a2 = first->a2;
+    const float c0 = second->b0, c1 = second->b1, c2 = second->b2, d1 = second->a1, d2 = second->a2;
+    float s1 = first->s1, s2 = first->s2;
+    float t1 = second->s1, t2 = second->s2;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float x = firstSamples[i];
+        const float u = secondSamples[i];
+        const float y = b0 * x + s1;
+        const float v = c0 * u + t1;
+        s1 = b1 * x - a1 * y + s2;
+        t1 = c1 * u - d1 * v + t2;
+        s2 = b2 * x - a2 * y;
+        t2 = c2 * u - d2 * v;
+        firstSamples[i] = y;
+        secondSamples[i] = v;
+    }
+    first->s1 = s1;
+    first->s2 = s2;
+    second->s1 = t1;
+    second->s2 = t2;
 }
 } // namespace vec

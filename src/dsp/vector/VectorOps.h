@@ -60,6 +60,10 @@ void replaceBelow (const float* in, float level, float value, float* out, size_t
 void exp (const float* in, float* out, size_t count);
 void log (const float* in, float* out, size_t count);
 void sin (const float* in, float* out, size_t count);
+// out = scale × cos (2π × in): a cosine of a phase in cycles, for any finite
+// phase (whole cycles are dropped exactly). Within 2.4e-7 of the exact value
+// for |scale| ≤ 1; far cheaper than sin, which must reduce radians.
+void cosTurns (const float* in, float scale, float* out, size_t count);
 void tanh (const float* in, float* out, size_t count);
 // out = base ^ exponent, element-wise.
 void power (const float* base, const float* exponent, float* out, size_t count);
@@ -104,4 +108,8 @@ BiquadSection* biquadInitialise (void* memory, const float taps[6], const float*
 void biquadDelayLine (const BiquadSection* section, float delayLine[2]);
 // Filters `count` samples in place, keeping the delay line in the section.
 void biquadFilter (BiquadSection* section, float* samples, size_t count);
+// Two sections over two signals at once, each with exactly the arithmetic of
+// biquadFilter: the two recursions are independent, so they overlap in time.
+void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
+                       size_t count);
 } // namespace vec
