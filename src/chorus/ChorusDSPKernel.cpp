@@ -12,12 +12,6 @@ namespace
 {
 constexpr size_t capacity = DSPKernel::maximumBlockSize;
 
-// Between the gain for uncorrelated lines (1 / √N) and for lines in phase
-// (1 / N): noise loses a little level with more lines, bass gains a little.
-float lineSumGain (int lines)
-{
-    return 1.0f / std::pow (static_cast<float> (lines), 0.75f);
-}
 } // namespace
 
 ChorusDSPKernel::ChorusDSPKernel()
@@ -31,6 +25,10 @@ ChorusDSPKernel::ChorusDSPKernel()
 
     for (auto& buffer : lineBuffers)
         buffer.assign (capacity, 0.0f);
+    // Between the gain for uncorrelated lines (1 / √N) and for lines in phase
+    // (1 / N): noise loses a little level with more lines, bass gains a little.
+    for (int lines = 1; lines <= maximumLines; ++lines)
+        lineSumGains[size_t (lines)] = 1.0f / std::pow (static_cast<float> (lines), 0.75f);
     phaseBuffer.assign (capacity, 0.0f);
 
     setParameterList (new ChorusParameterList());
@@ -180,8 +178,14 @@ void ChorusDSPKernel::computeModulation (size_t n, int channels, int lines, bool
         for (int j = 0; j < lines; ++j)
         {
             float* m = lineBuffer (ch, j);
-            vec::multiplyConstant (offset, static_cast<float> (j * 0.5 / lines), phaseBuffer.data(), n);
-            scaleAdd (width, static_cast<float> (ch * 0.5), phaseBuffer.data(), phaseBuffer.data(), n);
+            float* phase = phaseBuffer.data();
+            const auto lineShift = static_cast<float> (j * 0.5 / lines), channelShift = static_cast<float> (ch * 0.5);
+            for (size_t i = 0; i < n; ++i)
+            {
+                const float lineTerm = offset[i] * lineShift;
+                const float channelTerm = width[i] * channelShift;
+                phase[i] = channelTerm + lineTerm;
+            }
             lfo.process (m, n, static_cast<size_t> (ch + 2 * j), inputs);
 
             // Delay in ms: delayTime × (1 + 0.002 × depth × lfo), ±20 % at
@@ -222,7 +226,12 @@ void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
                 {
                     // The feedback path takes the delayed signal before saturation.
                     float* work = line.workBuffer.data();
-                    multiplyAdd (tap, feedback + p, input, work, c);
+                    const float* gain = feedback + p;
+                    for (size_t i = 0; i < c; ++i)
+                    {
+                        const float returned = tap[i] * gain[i];
+                        work[i] = returned + input[i];
+                    }
                     line.write (work, int (c), size_t (ch));
                 }
                 else
@@ -240,13 +249,11 @@ bool ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines
     bool nonFinite = false;
     for (int ch = 0; ch < channels; ++ch)
     {
-        for (int j = 0; j < lines; ++j)
-            vec::tanh (lineBuffer (ch, j), lineBuffer (ch, j), n);
-
         float* sum = lineBuffer (ch, 0);
+        vec::tanh (sum, sum, n);
         for (int j = 1; j < lines; ++j)
-            vec::add (sum, lineBuffer (ch, j), sum, n);
-        vec::multiplyConstant (sum, lineSumGain (lines), sum, n);
+            vec::addTanh (lineBuffer (ch, j), sum, sum, n);
+        vec::multiplyConstant (sum, lineSumGains[size_t (lines)], sum, n);
         nonFinite = vec::copyFinite (sum, sum, n) || nonFinite;
 
         // Input and output may be the same memory: the mix reads each dry

@@ -81,4 +81,6 @@ private:
     // replaces in place by the line's delayed signal.
     std::array<Buffer, maximumChannels * maximumLines> lineBuffers;
     Buffer phaseBuffer;
+    // The level of the summed lines, by the number of lines.
+    std::array<float, maximumLines + 1> lineSumGains {};
 };

@@ -261,24 +261,32 @@ void Lfo::processBlock (float* out, size_t count, size_t index, float g, const L
         const float increment =
             periodMs > 0.0f && std::isfinite (periodMs) ? static_cast<float> ((1000.0 / periodMs) / sampleRate) : 0.0f;
 
-        vec::slope (phase, increment, out, count);
-        vec::fractionalPart (out, out, count);
-        const float next = out[count - 1] + increment;
+        float* ramp = rampBuffer.data();
+        vec::slope (phase, increment, ramp, count);
+        vec::fractionalPart (ramp, ramp, count);
+        const float next = ramp[count - 1] + increment;
         phase = next - std::trunc (next);
-        vec::copy (out, rampBuffer.data(), count);
-    }
-    else
-    {
-        vec::copy (rampBuffer.data(), out, count);
     }
 
-    if (inputs.phaseOffset != nullptr && ((index >= 1 && g >= 0.0f) || (index == 0 && g < 0.0f)))
+    const bool shifted = inputs.phaseOffset != nullptr && ((index >= 1 && g >= 0.0f) || (index == 0 && g < 0.0f));
+    if (static_cast<LfoWaveform> (waveform) == LfoWaveform::Sine)
+    {
+        // sin(2πφ − π/2) = −cos(2πφ); the cosine drops whole cycles of the
+        // shifted phase itself.
+        if (shifted)
+            vec::cosTurnsOfSum (rampBuffer.data(), inputs.phaseOffset, -1.0f, out, count);
+        else
+            vec::cosTurns (rampBuffer.data(), -1.0f, out, count);
+        return;
+    }
+
+    vec::copy (rampBuffer.data(), out, count);
+    if (shifted)
     {
         vec::add (out, inputs.phaseOffset, out, count);
         vec::addConstant (out, 1.0f, out, count);
         vec::fractionalPart (out, out, count);
     }
-
     shapeRamp (out, count, index);
 }
 
@@ -287,8 +295,7 @@ void Lfo::shapeRamp (float* out, size_t count, size_t index)
     switch (static_cast<LfoWaveform> (waveform))
     {
         case LfoWaveform::Sine:
-            // sin(2πφ − π/2) = −cos(2πφ).
-            vec::cosTurns (out, -1.0f, out, count);
+            // Shaped straight from the ramp in processBlock.
             break;
         case LfoWaveform::Triangle:
         {

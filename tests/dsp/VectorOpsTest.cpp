@@ -164,10 +164,25 @@ const std::vector<OpCase>& cases()
           [] (double a, double, size_t) { return -0.75 * std::cos (2.0 * M_PI * (a - std::trunc (a))); },
           [] (double, double, size_t, double) { return 2.0 * floatEpsilon; },
           operand ([] (std::mt19937& rng) { return uniform (rng, -3.0f, 3.0f); }, turnEdges) },
+        // The same bound on the sum rounded to float (computed so here too).
+        { "cosTurnsOfSum", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::cosTurnsOfSum (a, b, -1.0f, out, n); },
+          [] (double a, double b, size_t) {
+              const double x = double (float (a + b));
+              return -std::cos (2.0 * M_PI * (x - std::trunc (x)));
+          },
+          [] (double, double, size_t, double) { return 2.0 * floatEpsilon; },
+          operand ([] (std::mt19937& rng) { return uniform (rng, 0.0f, 1.0f); }, turnEdges),
+          operand ([] (std::mt19937& rng) { return uniform (rng, -1.0f, 1.0f); }, turnEdges) },
         { "tanh", 1, [] (const float* a, const float*, float* out, size_t n) { vec::tanh (a, out, n); },
           [] (double a, double, size_t) { return std::tanh (a); },
           [] (double, double, size_t, double expected) { return 2.0 * ulp (expected); },
           operand ([] (std::mt19937& rng) { return uniform (rng, -12.0f, 12.0f); }, tanhEdges) },
+        // tanh within 2 ulp, then one rounding of the sum: 2 ulp of the
+        // tanh plus half an ulp of the result.
+        { "addTanh", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::addTanh (a, b, out, n); },
+          [] (double a, double b, size_t) { return b + std::tanh (a); },
+          [] (double a, double, size_t, double expected) { return 2.0 * ulp (std::tanh (a)) + ulp (expected) / 2; },
+          operand ([] (std::mt19937& rng) { return uniform (rng, -12.0f, 12.0f); }, tanhEdges), general },
         // Computed as exp(y log|x|) in float: rounding y log|x| costs up to
         // about 2.6 |y log x| ulp of the result (3.4e-6 relative at the
         // domain's |y log x| <= 41). The edges cover 0^-y = ±inf, x^0 = 1 and

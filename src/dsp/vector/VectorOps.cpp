@@ -153,7 +153,12 @@ void exp (const float* in, float* out, size_t count) { kernels().exp (in, out, c
 void log (const float* in, float* out, size_t count) { kernels().log (in, out, count); }
 void sin (const float* in, float* out, size_t count) { kernels().sin (in, out, count); }
 void cosTurns (const float* in, float scale, float* out, size_t count) { kernels().cosTurns (in, scale, out, count); }
+void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, size_t count)
+{
+    kernels().cosTurnsOfSum (a, b, scale, out, count);
+}
 void tanh (const float* in, float* out, size_t count) { kernels().tanh (in, out, count); }
+void addTanh (const float* in, const float* base, float* out, size_t count) { kernels().addTanh (in, base, out, count); }
 void power (const float* base, const float* exponent, float* out, size_t count) { kernels().power (base, exponent, out, count); }
 
 void fractionalPart (const float* in, float* out, size_t count) { kernels().fractionalPart (in, out, count); }

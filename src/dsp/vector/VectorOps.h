@@ -64,7 +64,11 @@ void sin (const float* in, float* out, size_t count);
 // phase (whole cycles are dropped exactly). Within 2.4e-7 of the exact value
 // for |scale| ≤ 1; far cheaper than sin, which must reduce radians.
 void cosTurns (const float* in, float scale, float* out, size_t count);
+// out = scale × cos (2π × (a + b)), the sum rounded to float first.
+void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, size_t count);
 void tanh (const float* in, float* out, size_t count);
+// out = base + tanh (in): one pass where tanh then add would take two.
+void addTanh (const float* in, const float* base, float* out, size_t count);
 // out = base ^ exponent, element-wise.
 void power (const float* base, const float* exponent, float* out, size_t count);
 

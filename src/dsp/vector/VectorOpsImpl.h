@@ -50,7 +50,9 @@ struct KernelTable
     void (*log) (const float* in, float* out, size_t count);
     void (*sin) (const float* in, float* out, size_t count);
     void (*cosTurns) (const float* in, float scale, float* out, size_t count);
+    void (*cosTurnsOfSum) (const float* a, const float* b, float scale, float* out, size_t count);
     void (*tanh) (const float* in, float* out, size_t count);
+    void (*addTanh) (const float* in, const float* base, float* out, size_t count);
     void (*power) (const float* base, const float* exponent, float* out, size_t count);
 
     void (*fractionalPart) (const float* in, float* out, size_t count);
@@ -291,6 +293,11 @@ struct VectorKernels
         mapPadded (in, out, count, [] (Batch x) { return xsimd::tanh (x); });
     }
 
+    static void addTanh (const float* in, const float* base, float* out, size_t count) noexcept
+    {
+        mapPadded (in, base, out, count, [] (Batch x, Batch b) { return b + xsimd::tanh (x); });
+    }
+
     // xsimd::pow works as exp(y log|x|) and returns 0 for every power of zero,
     // and NaN for inf^0; those cases are set right here.
     static Batch pow (Batch x, Batch y) noexcept
@@ -308,25 +315,34 @@ struct VectorKernels
     // The phase's fraction a = |x − trunc x| (exact) folds to min (a, 1 − a)
     // in [0, ½] (exact), and cos 2πa = sin 2πt with t = ¼ − a in [−¼, ¼]:
     // the Taylor series of sin 2πt through t¹³ is within 7e-10 there.
-    static void cosTurns (const float* in, float scale, float* out, size_t count) noexcept
+    static Batch cosineOfTurns (Batch x, Batch scale) noexcept
     {
-        const Batch one (1.0f), quarter (0.25f), k (scale);
+        const Batch one (1.0f), quarter (0.25f);
         const Batch c1 (6.28318530717958648f), c3 (-41.3417022403997548f), c5 (81.6052492760750436f);
         const Batch c7 (-76.7058597530613586f), c9 (42.0586939448976566f), c11 (-15.0946425768229839f);
         const Batch c13 (3.81995258484828024f);
-        mapPadded (in, out, count, [=] (Batch x)
-        {
-            const Batch a = xsimd::abs (x - xsimd::trunc (x));
-            const Batch t = quarter - xsimd::min (a, one - a);
-            const Batch t2 = t * t;
-            Batch p = xsimd::fma (c13, t2, c11);
-            p = xsimd::fma (p, t2, c9);
-            p = xsimd::fma (p, t2, c7);
-            p = xsimd::fma (p, t2, c5);
-            p = xsimd::fma (p, t2, c3);
-            p = xsimd::fma (p, t2, c1);
-            return (p * t) * k;
-        });
+        const Batch a = xsimd::abs (x - xsimd::trunc (x));
+        const Batch t = quarter - xsimd::min (a, one - a);
+        const Batch t2 = t * t;
+        Batch p = xsimd::fma (c13, t2, c11);
+        p = xsimd::fma (p, t2, c9);
+        p = xsimd::fma (p, t2, c7);
+        p = xsimd::fma (p, t2, c5);
+        p = xsimd::fma (p, t2, c3);
+        p = xsimd::fma (p, t2, c1);
+        return (p * t) * scale;
+    }
+
+    static void cosTurns (const float* in, float scale, float* out, size_t count) noexcept
+    {
+        const Batch k (scale);
+        mapPadded (in, out, count, [k] (Batch x) { return cosineOfTurns (x, k); });
+    }
+
+    static void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, size_t count) noexcept
+    {
+        const Batch k (scale);
+        mapPadded (a, b, out, count, [k] (Batch x, Batch y) { return cosineOfTurns (x + y, k); });
     }
 
     static void power (const float* base, const float* exponent, float* out, size_t count) noexcept
@@ -464,7 +480,9 @@ struct VectorKernels
                  &log,
                  &sin,
                  &cosTurns,
+                 &cosTurnsOfSum,
                  &tanh,
+                 &addTanh,
                  &power,
                  &fractionalPart,
                  &truncate,
