@@ -296,6 +296,7 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
     GainParameters gain;
     gain.gainDbBuffer = bufferList.getBuffer (ChorusSlot::inputGain);
     gain.useGainDbBuffer = gain.gainDbBuffer != nullptr;
+    gain.gainDbBufferIsConstant = bufferList.isConstant (ChorusSlot::inputGain);
 
     BiquadFilterParameters filter;
     filter.frequency = filterFrequency();

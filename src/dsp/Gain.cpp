@@ -30,12 +30,20 @@ void Gain::processChannels (float* const* channels, size_t channelCount, size_t 
 
     if (parameters.useGainDbBuffer && parameters.gainDbBuffer != nullptr)
     {
+        // The same float arithmetic either way, so a constant level gives
+        // the very samples the per-sample path would.
         float* gains = workBuffer.data();
-        vec::multiplyConstant (parameters.gainDbBuffer, static_cast<float> (dbToLogGain), gains, count);
-        vec::exp (gains, gains, count);
+        const size_t levels = parameters.gainDbBufferIsConstant ? 1 : count;
+        vec::multiplyConstant (parameters.gainDbBuffer, static_cast<float> (dbToLogGain), gains, levels);
+        vec::exp (gains, gains, levels);
         for (size_t ch = 0; ch < channelCount; ++ch)
             if (channels[ch] != nullptr)
-                vec::multiply (channels[ch], gains, channels[ch], count);
+            {
+                if (parameters.gainDbBufferIsConstant)
+                    vec::multiplyConstant (channels[ch], gains[0], channels[ch], count);
+                else
+                    vec::multiply (channels[ch], gains, channels[ch], count);
+            }
     }
     else
     {

@@ -11,6 +11,8 @@ struct GainParameters
     float gainDb = 0.0f;
     const float* gainDbBuffer = nullptr;
     bool useGainDbBuffer = false;
+    // The buffer holds one level throughout: its gain is computed once.
+    bool gainDbBufferIsConstant = false;
 };
 
 // A level stage in decibels: samples ×= 10^(dB / 20), in place. No smoothing

@@ -432,6 +432,32 @@ TEST (Gain, PerSampleBufferFollowsTheDbValues)
     }
 }
 
+// A buffer marked constant is worked out once, with the same arithmetic.
+TEST (Gain, ConstantBufferGivesTheSamplesOfThePerSamplePath)
+{
+    std::vector<float> left (37), right (37);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = 0.3f - 0.017f * float (i), right[i] = -0.2f + 0.011f * float (i);
+    for (const float db : { -41.3f, 0.0f, 7.9f })
+    {
+        const std::vector<float> levels (left.size(), db);
+        GainParameters perSample;
+        perSample.gainDbBuffer = levels.data();
+        perSample.useGainDbBuffer = true;
+        GainParameters once = perSample;
+        once.gainDbBufferIsConstant = true;
+
+        Gain gain;
+        auto expectedLeft = left, expectedRight = right, actualLeft = left, actualRight = right;
+        gain.process (expectedLeft.data(), left.size(), perSample);
+        gain.process (expectedRight.data(), right.size(), perSample);
+        float* channels[] { actualLeft.data(), actualRight.data() };
+        gain.processChannels (channels, 2, left.size(), once);
+        EXPECT_EQ (actualLeft, expectedLeft) << db;
+        EXPECT_EQ (actualRight, expectedRight) << db;
+    }
+}
+
 namespace
 {
 // Mix percentages with their expected gains for the double slope without curve.
