@@ -145,16 +145,22 @@ void ChorusDSPKernel::applyFilterType()
 // The filter takes its coefficients from the first sample of each block
 // (its update interval spans the largest block), so only that sample of the
 // frequency glide is converted.
-float ChorusDSPKernel::filterFrequency() const
+float ChorusDSPKernel::filterFrequency()
 {
     // The frequency glides in semitones; back to Hz, kept below Nyquist.
     const float* notes = bufferList.getBuffer (ChorusSlot::inputFilterFrequency);
-    float frequency = notes != nullptr ? notes[0] : 0.0f;
+    const float note = notes != nullptr ? notes[0] : 0.0f;
+    const auto limit = static_cast<float> (sampleRate / 2.1);
+    if (convertedFrequency >= 0.0f && note == convertedNote && limit == convertedLimit)
+        return convertedFrequency;
+
+    float frequency = note;
     vec::multiplyConstant (&frequency, 0.05776227f, &frequency, 1);
     vec::exp (&frequency, &frequency, 1);
     vec::multiplyConstant (&frequency, 8.1757994f, &frequency, 1);
     vec::clampBelow (&frequency, 20.0f, &frequency, 1);
-    vec::clampAbove (&frequency, static_cast<float> (sampleRate / 2.1), &frequency, 1);
+    vec::clampAbove (&frequency, limit, &frequency, 1);
+    convertedNote = note, convertedLimit = limit, convertedFrequency = frequency;
     return frequency;
 }
 
@@ -245,7 +251,7 @@ void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
 
 bool ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines)
 {
-    dryWet.computeGains (n, bufferList.getBuffer (ChorusSlot::dryWet));
+    dryWet.computeGains (n, bufferList.getBuffer (ChorusSlot::dryWet), bufferList.isConstant (ChorusSlot::dryWet));
     bool nonFinite = false;
     for (int ch = 0; ch < channels; ++ch)
     {

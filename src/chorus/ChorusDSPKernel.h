@@ -48,7 +48,7 @@ private:
     using Buffer = std::vector<float>;
 
     void applyFilterType();
-    float filterFrequency() const;
+    float filterFrequency();
     void computeModulation (size_t n, int channels, int lines, bool equal);
     void runDelayLines (size_t n, int channels, int lines);
     // Returns whether a wet signal had turned non-finite.
@@ -83,4 +83,8 @@ private:
     Buffer phaseBuffer;
     // The level of the summed lines, by the number of lines.
     std::array<float, maximumLines + 1> lineSumGains {};
+    // The filter frequency of the last block and what it was converted from.
+    float convertedNote = 0.0f;
+    float convertedLimit = 0.0f;
+    float convertedFrequency = -1.0f;
 };

@@ -24,9 +24,17 @@ void DryWet::process (const float* dry, const float* wet, float* out, size_t cou
     apply (dry, wet, out, count);
 }
 
-void DryWet::computeGains (size_t count, const float* mixPercent)
+void DryWet::computeGains (size_t count, const float* mixPercent, bool mixIsConstant)
 {
     count = std::min (count, capacity);
+    useConstantGains = mixIsConstant && mixPercent != nullptr && count > 0;
+    if (useConstantGains)
+    {
+        auto& c = constantGains;
+        if (c.valid && c.mixPercent == mixPercent[0] && c.doubleSlope == doubleSlope && c.curveEnabled == curveEnabled)
+            return;
+        count = 1;
+    }
     float* m = mixBuffer.data();
     float* dryGain = dryGainBuffer.data();
     float* wetGain = wetGainBuffer.data();
@@ -63,6 +71,8 @@ void DryWet::computeGains (size_t count, const float* mixPercent)
         vec::addConstant (dryGain, 1.0f, dryGain, count);
     }
 
+    if (useConstantGains)
+        constantGains = { true, mixPercent[0], doubleSlope, curveEnabled, dryGain[0], wetGain[0] };
 }
 
 void DryWet::apply (const float* dry, const float* wet, float* out, size_t count)
@@ -75,6 +85,18 @@ void DryWet::apply (const float* dry, const float* wet, float* out, size_t count
     // Each output sample is computed from the dry and wet samples at its own
     // position only, so `out` may alias either input; the gain buffers stay
     // intact for the next channel.
+    if (useConstantGains)
+    {
+        const float dryGain = constantGains.dry, wetGain = constantGains.wet;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float d = dry[i] * dryGain;
+            const float w = wet[i] * wetGain;
+            out[i] = d + w;
+        }
+        return;
+    }
+
     const float* dryGain = dryGainBuffer.data();
     const float* wetGain = wetGainBuffer.data();
     for (size_t i = 0; i < count; ++i)

@@ -33,17 +33,26 @@ void Gain::processChannels (float* const* channels, size_t channelCount, size_t 
         // The same float arithmetic either way, so a constant level gives
         // the very samples the per-sample path would.
         float* gains = workBuffer.data();
-        const size_t levels = parameters.gainDbBufferIsConstant ? 1 : count;
-        vec::multiplyConstant (parameters.gainDbBuffer, static_cast<float> (dbToLogGain), gains, levels);
-        vec::exp (gains, gains, levels);
+        if (parameters.gainDbBufferIsConstant)
+        {
+            const float db = parameters.gainDbBuffer[0];
+            if (! constantValid || db != constantDb)
+            {
+                vec::multiplyConstant (&db, static_cast<float> (dbToLogGain), gains, 1);
+                vec::exp (gains, gains, 1);
+                constantValid = true, constantDb = db, constantGain = gains[0];
+            }
+            for (size_t ch = 0; ch < channelCount; ++ch)
+                if (channels[ch] != nullptr)
+                    vec::multiplyConstant (channels[ch], constantGain, channels[ch], count);
+            return;
+        }
+
+        vec::multiplyConstant (parameters.gainDbBuffer, static_cast<float> (dbToLogGain), gains, count);
+        vec::exp (gains, gains, count);
         for (size_t ch = 0; ch < channelCount; ++ch)
             if (channels[ch] != nullptr)
-            {
-                if (parameters.gainDbBufferIsConstant)
-                    vec::multiplyConstant (channels[ch], gains[0], channels[ch], count);
-                else
-                    vec::multiply (channels[ch], gains, channels[ch], count);
-            }
+                vec::multiply (channels[ch], gains, channels[ch], count);
     }
     else
     {

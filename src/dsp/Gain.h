@@ -33,4 +33,10 @@ public:
     void processChannels (float* const* channels, size_t channelCount, size_t count, const GainParameters& parameters);
 
     std::vector<float> workBuffer;
+
+private:
+    // The gain of the last constant level, kept until the level changes.
+    bool constantValid = false;
+    float constantDb = 0.0f;
+    float constantGain = 1.0f;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -695,23 +696,28 @@ TEST (DelayLine, PerSampleBufferPathMatchesTheReference)
     parameters.feedback = 0.99f;  // ignored
     parameters.useFeedbackBuffer = false; // not consulted in this path
 
-    for (const size_t block : { size_t (64), size_t (29) })
-    {
-        SCOPED_TRACE (block);
-        CountingDelayLine line (38.0f);
-        line.prepare (1, rate);
-        const auto y = processAll (line, x, block, parameters, delayMs.data(), gains.data());
-        EXPECT_GT (line.hookCalls, 0);
-        const auto expected = referenceComb (x, delaySamples, gains);
-        for (size_t t = 0; t < total; ++t)
-            ASSERT_NEAR (y[t], expected[t], 1.0e-4) << "t = " << t;
+    // The sweep moves the whole delay on every few samples at its fastest and
+    // holds it for dozens near its turns: the read takes its per-lane and its
+    // contiguous way to the taps, on each instruction set.
+    for (const auto isa : supportedIsas())
+        for (const size_t block : { size_t (64), size_t (29) })
+        {
+            IsaScope scope (isa);
+            SCOPED_TRACE (std::to_string (block) + (isa == vec::Isa::avx2 ? " avx2" : " sse2"));
+            CountingDelayLine line (38.0f);
+            line.prepare (1, rate);
+            const auto y = processAll (line, x, block, parameters, delayMs.data(), gains.data());
+            EXPECT_GT (line.hookCalls, 0);
+            const auto expected = referenceComb (x, delaySamples, gains);
+            for (size_t t = 0; t < total; ++t)
+                ASSERT_NEAR (y[t], expected[t], 1.0e-4) << "t = " << t;
 
-        // Without a feedback buffer: a plain modulated delay.
-        DelayLine plain (38.0f);
-        plain.prepare (1, rate);
-        const auto yp = processAll (plain, x, block, parameters, delayMs.data(), nullptr);
-        const auto expectedPlain = referenceComb (x, delaySamples, std::vector<float> (total, 0.0f));
-        for (size_t t = 0; t < total; ++t)
-            ASSERT_NEAR (yp[t], expectedPlain[t], 1.0e-5) << "t = " << t;
-    }
+            // Without a feedback buffer: a plain modulated delay.
+            DelayLine plain (38.0f);
+            plain.prepare (1, rate);
+            const auto yp = processAll (plain, x, block, parameters, delayMs.data(), nullptr);
+            const auto expectedPlain = referenceComb (x, delaySamples, std::vector<float> (total, 0.0f));
+            for (size_t t = 0; t < total; ++t)
+                ASSERT_NEAR (yp[t], expectedPlain[t], 1.0e-5) << "t = " << t;
+        }
 }

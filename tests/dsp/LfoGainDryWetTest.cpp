@@ -438,7 +438,10 @@ TEST (Gain, ConstantBufferGivesTheSamplesOfThePerSamplePath)
     std::vector<float> left (37), right (37);
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = 0.3f - 0.017f * float (i), right[i] = -0.2f + 0.011f * float (i);
-    for (const float db : { -41.3f, 0.0f, 7.9f })
+    // One Gain throughout: a level it has seen before must not be reused for
+    // a new one.
+    Gain gain;
+    for (const float db : { -41.3f, -41.3f, 0.0f, 7.9f, -41.3f })
     {
         const std::vector<float> levels (left.size(), db);
         GainParameters perSample;
@@ -447,7 +450,6 @@ TEST (Gain, ConstantBufferGivesTheSamplesOfThePerSamplePath)
         GainParameters once = perSample;
         once.gainDbBufferIsConstant = true;
 
-        Gain gain;
         auto expectedLeft = left, expectedRight = right, actualLeft = left, actualRight = right;
         gain.process (expectedLeft.data(), left.size(), perSample);
         gain.process (expectedRight.data(), right.size(), perSample);
@@ -520,4 +522,34 @@ TEST (DryWet, MixesInPlaceOnTheDryBuffer)
     VelmorDSP::DryWet dryWet;
     dryWet.curveEnabled = false;
     expectMix (dryWet, doubleDry, doubleWet, true);
+}
+
+// A constant mix is worked out for one sample and kept while the mix and the
+// curve settings stay; the samples are those of the per-sample path.
+TEST (DryWet, ConstantMixGivesTheSamplesOfThePerSamplePath)
+{
+    struct Step
+    {
+        float mix;
+        bool doubleSlope, curve;
+    };
+    const Step steps[] { { 30.0f, true, true }, { 30.0f, true, true }, { 30.0f, true, false }, { 30.0f, false, false },
+                         { 80.0f, false, false }, { 80.0f, true, true } };
+    std::vector<float> dry (29), wet (29);
+    for (size_t i = 0; i < dry.size(); ++i)
+        dry[i] = 0.5f - 0.031f * float (i), wet[i] = -0.4f + 0.027f * float (i);
+
+    VelmorDSP::DryWet once;
+    for (const Step& step : steps)
+    {
+        const std::vector<float> mix (dry.size(), step.mix);
+        VelmorDSP::DryWet perSample;
+        perSample.doubleSlope = once.doubleSlope = step.doubleSlope;
+        perSample.curveEnabled = once.curveEnabled = step.curve;
+        std::vector<float> expected (dry.size()), actual (dry.size());
+        perSample.process (dry.data(), wet.data(), expected.data(), dry.size(), mix.data());
+        once.computeGains (dry.size(), mix.data(), true);
+        once.apply (dry.data(), wet.data(), actual.data(), dry.size());
+        EXPECT_EQ (actual, expected) << step.mix << " " << step.doubleSlope << " " << step.curve;
+    }
 }

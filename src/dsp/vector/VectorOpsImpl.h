@@ -419,6 +419,10 @@ struct VectorKernels
         const Batch ringSize (static_cast<float> (r.ringLength)), four (4.0f), zero (0.0f);
         const Batch minusSixth (-1.0f / 6.0f), sixth (1.0f / 6.0f);
         const Index first (0), lastOldest (r.storageLength - 4), three (3);
+        alignas (alignment) int32_t laneNumbers[width];
+        for (size_t j = 0; j < width; ++j)
+            laneNumbers[j] = static_cast<int32_t> (j);
+        const Index lanes = Index::load_aligned (laneNumbers);
 
         size_t i = 0;
         for (; i + width <= count; i += width)
@@ -434,9 +438,21 @@ struct VectorKernels
             position = position + xsimd::select (position < four, ringSize, zero);
             // The four taps of each lane are neighbours: P, P − 1, P − 2, P − 3.
             alignas (alignment) int32_t oldest[width];
-            xsimd::clip (xsimd::to_int (position) - three, first, lastOldest).store_aligned (oldest);
+            const Index oldestTaps = xsimd::clip (xsimd::to_int (position) - three, first, lastOldest);
+            oldestTaps.store_aligned (oldest);
             Batch y0, y1, y2, y3;
-            loadTaps (r.storage, oldest, y0, y1, y2, y3);
+            if (xsimd::all (oldestTaps == Index (oldest[0]) + lanes))
+            {
+                // While the whole delay stays put and the ring does not wrap
+                // within the batch, each lane's taps lie one sample on from
+                // the previous lane's: four plain loads serve every lane.
+                const float* taps = r.storage + oldest[0];
+                y3 = load (taps), y2 = load (taps + 1), y1 = load (taps + 2), y0 = load (taps + 3);
+            }
+            else
+            {
+                loadTaps (r.storage, oldest, y0, y1, y2, y3);
+            }
             lagrange (y0, y1, y2, y3, f, g).store_unaligned (out + i);
         }
 
