@@ -25,6 +25,11 @@ ChorusDSPKernel::ChorusDSPKernel()
 
     for (auto& buffer : lineBuffers)
         buffer.assign (capacity, 0.0f);
+    for (auto& buffer : lineShifts)
+        buffer.assign (capacity, 0.0f);
+    for (auto& buffer : swingBuffers)
+        buffer.assign (capacity, 0.0f);
+    centreBuffer.assign (capacity, 0.0f);
     // Between the gain for uncorrelated lines (1 / √N) and for lines in phase
     // (1 / N): noise loses a little level with more lines, bass gains a little.
     for (int lines = 1; lines <= maximumLines; ++lines)
@@ -173,41 +178,47 @@ void ChorusDSPKernel::computeModulation (size_t n, int channels, int lines, bool
     const float* offset = bufferList.getBuffer (ChorusSlot::delayLinesOffset);
     const float* delayTime = bufferList.getBuffer (ChorusSlot::delayTime);
 
+    // The oscillator moves its phase ramp on by one block (index 0 unshifted).
     LfoInputs inputs;
     inputs.rateHz = rate;
-    inputs.phaseOffset = phaseBuffer.data();
+    lfo.process (lineBuffer (0, 0), n, 0, inputs);
 
-    // Line j of channel ch reads the shared oscillator advanced by
-    // offset × j / (2 × lines) + width × ch / 2 cycles. Output index 0 (first
-    // line, first channel) comes first and moves the oscillator on.
+    // Line j of channel ch reads the shared sine, −cos 2πφ, advanced by
+    // width × ch / 2 + offset × j / (2 × lines) cycles (both parameters lie in
+    // 0 … 1). Its delay in seconds is delayTime / 1000 × (1 + 0.002 × depth ×
+    // sine): ±20 % at full depth, as centre + swing × cos with swing =
+    // −0.002 × depth × centre.
+    float* centre = centreBuffer.data();
+    vec::multiplyConstant (delayTime, 0.001f, centre, n);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* swing = swingBuffers[size_t (ch)].data();
+        if (ch == 0 || ! equal)
+        {
+            vec::multiplyConstant (ch == 0 ? depthLeft : depthRight, -0.002f, swing, n);
+            vec::multiply (swing, centre, swing, n);
+        }
+        else
+        {
+            vec::copy (swingBuffers[0].data(), swing, n);
+        }
+    }
+
+    const float* ramp = lfo.rampBuffer.data();
+    float* shiftedRamp = phaseBuffer.data();
+    if (channels > 1)
+    {
+        vec::multiplyConstant (width, 0.5f, shiftedRamp, n);
+        vec::add (shiftedRamp, ramp, shiftedRamp, n);
+    }
+    // lineShifts[0] stays zero.
+    for (int j = 1; j < lines; ++j)
+        vec::multiplyConstant (offset, static_cast<float> (j * 0.5 / lines), lineShifts[size_t (j)].data(), n);
+
     for (int ch = 0; ch < channels; ++ch)
         for (int j = 0; j < lines; ++j)
-        {
-            float* m = lineBuffer (ch, j);
-            float* phase = phaseBuffer.data();
-            const auto lineShift = static_cast<float> (j * 0.5 / lines), channelShift = static_cast<float> (ch * 0.5);
-            for (size_t i = 0; i < n; ++i)
-            {
-                const float lineTerm = offset[i] * lineShift;
-                const float channelTerm = width[i] * channelShift;
-                phase[i] = channelTerm + lineTerm;
-            }
-            lfo.process (m, n, static_cast<size_t> (ch + 2 * j), inputs);
-
-            // Delay in ms: delayTime × (1 + 0.002 × depth × lfo), ±20 % at
-            // full depth; then in seconds for the ring read. One pass, each
-            // step rounded on its own.
-            const float* depth = (ch == 0 || equal) ? depthLeft : depthRight;
-            for (size_t i = 0; i < n; ++i)
-            {
-                float x = m[i] * depth[i];
-                x = x * 0.01f;
-                x = x * 0.2f;
-                x = delayTime[i] * x;
-                x = x + delayTime[i];
-                m[i] = x * 0.001f;
-            }
-        }
+            vec::swingCosTurns (ch == 0 ? ramp : shiftedRamp, lineShifts[size_t (j)].data(), swingBuffers[size_t (ch)].data(),
+                                centre, lineBuffer (ch, j), n);
 }
 
 void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)

@@ -80,7 +80,13 @@ private:
     // Per line and channel: its delay in seconds, which the ring read
     // replaces in place by the line's delayed signal.
     std::array<Buffer, maximumChannels * maximumLines> lineBuffers;
+    // The modulation's parts: the LFO ramp shifted for the second channel,
+    // each line's phase shift, and per channel the delay's swing around the
+    // centre delay.
     Buffer phaseBuffer;
+    std::array<Buffer, maximumLines> lineShifts;
+    std::array<Buffer, maximumChannels> swingBuffers;
+    Buffer centreBuffer;
     // The level of the summed lines, by the number of lines.
     std::array<float, maximumLines + 1> lineSumGains {};
     // The filter frequency of the last block and what it was converted from.

@@ -173,6 +173,23 @@ const std::vector<OpCase>& cases()
           [] (double, double, size_t, double) { return 2.0 * floatEpsilon; },
           operand ([] (std::mt19937& rng) { return uniform (rng, 0.0f, 1.0f); }, turnEdges),
           operand ([] (std::mt19937& rng) { return uniform (rng, -1.0f, 1.0f); }, turnEdges) },
+        // The cosine's bound scaled by |swing| (up to 2 here), plus the final
+        // rounding of a result up to 3 in size.
+        { "swingCosTurns", 2,
+          [] (const float* a, const float* b, float* out, size_t n) {
+              std::vector<float> swing (n), centre (n);
+              for (size_t i = 0; i < n; ++i)
+                  swing[i] = -2.0f + 0.37f * float (i % 11), centre[i] = 0.25f * float (i % 5) - 0.5f;
+              vec::swingCosTurns (a, b, swing.data(), centre.data(), out, n);
+          },
+          [] (double a, double b, size_t i) {
+              const double x = double (float (a + b));
+              const double swing = double (-2.0f + 0.37f * float (i % 11)), centre = double (0.25f * float (i % 5) - 0.5f);
+              return centre + swing * std::cos (2.0 * M_PI * (x - std::trunc (x)));
+          },
+          [] (double, double, size_t, double) { return 2.0 * 2.0 * floatEpsilon + 2.0 * floatEpsilon; },
+          operand ([] (std::mt19937& rng) { return uniform (rng, 0.0f, 1.0f); }, turnEdges),
+          operand ([] (std::mt19937& rng) { return uniform (rng, -1.0f, 1.0f); }, turnEdges) },
         { "tanh", 1, [] (const float* a, const float*, float* out, size_t n) { vec::tanh (a, out, n); },
           [] (double a, double, size_t) { return std::tanh (a); },
           [] (double, double, size_t, double expected) { return 2.0 * ulp (expected); },

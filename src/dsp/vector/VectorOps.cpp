@@ -157,6 +157,10 @@ void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, siz
 {
     kernels().cosTurnsOfSum (a, b, scale, out, count);
 }
+void swingCosTurns (const float* a, const float* b, const float* swing, const float* centre, float* out, size_t count)
+{
+    kernels().swingCosTurns (a, b, swing, centre, out, count);
+}
 void tanh (const float* in, float* out, size_t count) { kernels().tanh (in, out, count); }
 void addTanh (const float* in, const float* base, float* out, size_t count) { kernels().addTanh (in, base, out, count); }
 void power (const float* base, const float* exponent, float* out, size_t count) { kernels().power (base, exponent, out, count); }

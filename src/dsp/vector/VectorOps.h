@@ -66,6 +66,9 @@ void sin (const float* in, float* out, size_t count);
 void cosTurns (const float* in, float scale, float* out, size_t count);
 // out = scale × cos (2π × (a + b)), the sum rounded to float first.
 void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, size_t count);
+// out = centre + swing × cos (2π × (a + b)), element-wise: a control signal
+// swinging around a centre, in one pass.
+void swingCosTurns (const float* a, const float* b, const float* swing, const float* centre, float* out, size_t count);
 void tanh (const float* in, float* out, size_t count);
 // out = base + tanh (in): one pass where tanh then add would take two.
 void addTanh (const float* in, const float* base, float* out, size_t count);

@@ -51,6 +51,7 @@ struct KernelTable
     void (*sin) (const float* in, float* out, size_t count);
     void (*cosTurns) (const float* in, float scale, float* out, size_t count);
     void (*cosTurnsOfSum) (const float* a, const float* b, float scale, float* out, size_t count);
+    void (*swingCosTurns) (const float* a, const float* b, const float* swing, const float* centre, float* out, size_t count);
     void (*tanh) (const float* in, float* out, size_t count);
     void (*addTanh) (const float* in, const float* base, float* out, size_t count);
     void (*power) (const float* base, const float* exponent, float* out, size_t count);
@@ -345,6 +346,28 @@ struct VectorKernels
         mapPadded (a, b, out, count, [k] (Batch x, Batch y) { return cosineOfTurns (x + y, k); });
     }
 
+    static void swingCosTurns (const float* a, const float* b, const float* swing, const float* centre, float* out,
+                               size_t count) noexcept
+    {
+        const Batch one (1.0f);
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+            xsimd::fma (load (swing + i), cosineOfTurns (load (a + i) + load (b + i), one), load (centre + i))
+                .store_unaligned (out + i);
+
+        // The rest as one batch padded with zeros, for the same arithmetic.
+        const size_t rest = count - i;
+        if (rest == 0)
+            return;
+        alignas (alignment) float lanes[4][width] {};
+        for (size_t j = 0; j < rest; ++j)
+            lanes[0][j] = a[i + j], lanes[1][j] = b[i + j], lanes[2][j] = swing[i + j], lanes[3][j] = centre[i + j];
+        const Batch x = Batch::load_aligned (lanes[0]) + Batch::load_aligned (lanes[1]);
+        xsimd::fma (Batch::load_aligned (lanes[2]), cosineOfTurns (x, one), Batch::load_aligned (lanes[3])).store_aligned (lanes[0]);
+        for (size_t j = 0; j < rest; ++j)
+            out[i + j] = lanes[0][j];
+    }
+
     static void power (const float* base, const float* exponent, float* out, size_t count) noexcept
     {
         mapPadded (base, exponent, out, count, [] (Batch x, Batch y) { return pow (x, y); });
@@ -497,6 +520,7 @@ struct VectorKernels
                  &sin,
                  &cosTurns,
                  &cosTurnsOfSum,
+                 &swingCosTurns,
                  &tanh,
                  &addTanh,
                  &power,
