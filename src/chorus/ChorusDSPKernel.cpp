@@ -243,12 +243,7 @@ void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
                 {
                     // The feedback path takes the delayed signal before saturation.
                     float* work = line.workBuffer.data();
-                    const float* gain = feedback + p;
-                    for (size_t i = 0; i < c; ++i)
-                    {
-                        const float returned = tap[i] * gain[i];
-                        work[i] = returned + input[i];
-                    }
+                    vec::multiplyAdd (tap, feedback + p, input, work, c);
                     line.write (work, int (c), size_t (ch));
                 }
                 else

@@ -113,6 +113,16 @@ const std::vector<OpCase>& cases()
           [] (double a, double, size_t) { return a / 3.0; }, exact, general },
         { "multiply", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::multiply (a, b, out, n); },
           [] (double a, double b, size_t) { return a * b; }, exact, general, general },
+        // One rounding (fused) or two; the third operand is a fixed pattern.
+        { "multiplyAdd", 2,
+          [] (const float* a, const float* b, float* out, size_t n) {
+              std::vector<float> c (n);
+              for (size_t i = 0; i < n; ++i)
+                  c[i] = 0.75f - 0.125f * float (i % 13);
+              vec::multiplyAdd (a, b, c.data(), out, n);
+          },
+          [] (double a, double b, size_t i) { return a * b + double (0.75f - 0.125f * float (i % 13)); },
+          [] (double a, double b, size_t, double expected) { return ulp (a * b) / 2 + ulp (expected) / 2; }, general, general },
         { "add", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::add (a, b, out, n); },
           [] (double a, double b, size_t) { return a + b; }, exact, general, general },
         { "subtract", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::subtract (a, b, out, n); },

@@ -131,6 +131,10 @@ void addConstant (const float* a, float k, float* out, size_t count) { kernels()
 void divideConstant (const float* a, float k, float* out, size_t count) { kernels().divideConstant (a, k, out, count); }
 
 void multiply (const float* a, const float* b, float* out, size_t count) { kernels().multiply (a, b, out, count); }
+void multiplyAdd (const float* a, const float* b, const float* c, float* out, size_t count)
+{
+    kernels().multiplyAdd (a, b, c, out, count);
+}
 void add (const float* a, const float* b, float* out, size_t count) { kernels().add (a, b, out, count); }
 void subtract (const float* a, const float* b, float* out, size_t count) { kernels().subtract (a, b, out, count); }
 void square (float* inOut, size_t count) { kernels().square (inOut, count); }
@@ -174,7 +178,9 @@ void ringRead (const RingRead& ring, const float* delaySeconds, float* out, size
 }
 
 // Transposed direct form II: the delay line is {s1, s2} with
-//   y = b0 x + s1,  s1' = b1 x - a1 y + s2,  s2' = b2 x - a2 y.
+//   y = b0 x + s1,  s1' = (b1 x + s2) - a1 y,  s2' = b2 x - a2 y.
+// The recursion is the chain y -> a1 y -> s1' -> y', one multiplication and
+// two additions per sample: b1 x + s2 is summed off that chain.
 struct BiquadSection
 {
     float b0, b1, b2, a1, a2;
@@ -216,7 +222,7 @@ void biquadFilter (BiquadSection* section, float* samples, size_t count)
     {
         const float x = samples[i];
         const float y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
+        s1 = (b1 * x + s2) - a1 * y;
         s2 = b2 * x - a2 * y;
         samples[i] = y;
     }
@@ -236,8 +242,8 @@ void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection*
         const float u = secondSamples[i];
         const float y = b0 * x + s1;
         const float v = c0 * u + t1;
-        s1 = b1 * x - a1 * y + s2;
-        t1 = c1 * u - d1 * v + t2;
+        s1 = (b1 * x + s2) - a1 * y;
+        t1 = (c1 * u + t2) - d1 * v;
         s2 = b2 * x - a2 * y;
         t2 = c2 * u - d2 * v;
         firstSamples[i] = y;

@@ -41,6 +41,8 @@ void addConstant (const float* a, float k, float* out, size_t count);
 void divideConstant (const float* a, float k, float* out, size_t count);
 
 void multiply (const float* a, const float* b, float* out, size_t count);
+// out = a × b + c in one pass (fused into one rounding where the processor can).
+void multiplyAdd (const float* a, const float* b, const float* c, float* out, size_t count);
 void add (const float* a, const float* b, float* out, size_t count);
 // out = b - a (operands in the order (a, b)).
 void subtract (const float* a, const float* b, float* out, size_t count);

@@ -34,6 +34,7 @@ struct KernelTable
     void (*divideConstant) (const float* a, float k, float* out, size_t count);
 
     void (*multiply) (const float* a, const float* b, float* out, size_t count);
+    void (*multiplyAdd) (const float* a, const float* b, const float* c, float* out, size_t count);
     void (*add) (const float* a, const float* b, float* out, size_t count);
     void (*subtract) (const float* a, const float* b, float* out, size_t count);
     void (*square) (float* inOut, size_t count);
@@ -206,6 +207,25 @@ struct VectorKernels
     static void multiply (const float* a, const float* b, float* out, size_t count) noexcept
     {
         map (a, b, out, count, [] (Batch x, Batch y) { return x * y; }, [] (float x, float y) { return x * y; });
+    }
+
+    // The tail goes through a padded batch so that it is fused exactly as
+    // the batches are.
+    static void multiplyAdd (const float* a, const float* b, const float* c, float* out, size_t count) noexcept
+    {
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+            xsimd::fma (load (a + i), load (b + i), load (c + i)).store_unaligned (out + i);
+        const size_t rest = count - i;
+        if (rest == 0)
+            return;
+        alignas (alignment) float lanes[3][width] {};
+        for (size_t j = 0; j < rest; ++j)
+            lanes[0][j] = a[i + j], lanes[1][j] = b[i + j], lanes[2][j] = c[i + j];
+        xsimd::fma (Batch::load_aligned (lanes[0]), Batch::load_aligned (lanes[1]), Batch::load_aligned (lanes[2]))
+            .store_aligned (lanes[0]);
+        for (size_t j = 0; j < rest; ++j)
+            out[i + j] = lanes[0][j];
     }
 
     static void add (const float* a, const float* b, float* out, size_t count) noexcept
@@ -506,6 +526,7 @@ struct VectorKernels
                  &addConstant,
                  &divideConstant,
                  &multiply,
+                 &multiplyAdd,
                  &add,
                  &subtract,
                  &square,
