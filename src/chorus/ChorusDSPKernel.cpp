@@ -188,20 +188,36 @@ void ChorusDSPKernel::computeModulation (size_t n, int channels, int lines, bool
     // 0 … 1). Its delay in seconds is delayTime / 1000 × (1 + 0.002 × depth ×
     // sine): ±20 % at full depth, as centre + swing × cos with swing =
     // −0.002 × depth × centre.
+    // With the delay, depths and offset held, the centre, swings and line
+    // shifts of an earlier block at least this long still hold.
+    const ModulationKey key { delayTime[0], depthLeft[0], depthRight[0], offset[0], lines, channels, equal };
+    const bool held = bufferList.isConstant (ChorusSlot::delayTime) && bufferList.isConstant (ChorusSlot::modulationDepthLeft)
+                      && bufferList.isConstant (ChorusSlot::modulationDepthRight)
+                      && bufferList.isConstant (ChorusSlot::delayLinesOffset);
+    const bool reuse = held && heldModulation == key && heldModulationLength >= n;
+    heldModulation = key;
+    heldModulationLength = held ? std::max (reuse ? heldModulationLength : 0, n) : 0;
+
     float* centre = centreBuffer.data();
-    vec::multiplyConstant (delayTime, 0.001f, centre, n);
-    for (int ch = 0; ch < channels; ++ch)
+    if (! reuse)
     {
-        float* swing = swingBuffers[size_t (ch)].data();
-        if (ch == 0 || ! equal)
+        vec::multiplyConstant (delayTime, 0.001f, centre, n);
+        for (int ch = 0; ch < channels; ++ch)
         {
-            vec::multiplyConstant (ch == 0 ? depthLeft : depthRight, -0.002f, swing, n);
-            vec::multiply (swing, centre, swing, n);
+            float* swing = swingBuffers[size_t (ch)].data();
+            if (ch == 0 || ! equal)
+            {
+                vec::multiplyConstant (ch == 0 ? depthLeft : depthRight, -0.002f, swing, n);
+                vec::multiply (swing, centre, swing, n);
+            }
+            else
+            {
+                vec::copy (swingBuffers[0].data(), swing, n);
+            }
         }
-        else
-        {
-            vec::copy (swingBuffers[0].data(), swing, n);
-        }
+        // lineShifts[0] stays zero.
+        for (int j = 1; j < lines; ++j)
+            vec::multiplyConstant (offset, static_cast<float> (j * 0.5 / lines), lineShifts[size_t (j)].data(), n);
     }
 
     const float* ramp = lfo.rampBuffer.data();
@@ -211,10 +227,6 @@ void ChorusDSPKernel::computeModulation (size_t n, int channels, int lines, bool
         vec::multiplyConstant (width, 0.5f, shiftedRamp, n);
         vec::add (shiftedRamp, ramp, shiftedRamp, n);
     }
-    // lineShifts[0] stays zero.
-    for (int j = 1; j < lines; ++j)
-        vec::multiplyConstant (offset, static_cast<float> (j * 0.5 / lines), lineShifts[size_t (j)].data(), n);
-
     for (int ch = 0; ch < channels; ++ch)
         for (int j = 0; j < lines; ++j)
             vec::swingCosTurns (ch == 0 ? ramp : shiftedRamp, lineShifts[size_t (j)].data(), swingBuffers[size_t (ch)].data(),

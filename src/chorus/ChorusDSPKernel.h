@@ -87,6 +87,21 @@ private:
     std::array<Buffer, maximumLines> lineShifts;
     std::array<Buffer, maximumChannels> swingBuffers;
     Buffer centreBuffer;
+    // What the centre, swings and line shifts were last worked out from, and
+    // for how many samples while those inputs held.
+    struct ModulationKey
+    {
+        float delayTime = -1.0f, depthLeft = 0.0f, depthRight = 0.0f, offset = 0.0f;
+        int lines = 0, channels = 0;
+        bool equal = false;
+        bool operator== (const ModulationKey& o) const
+        {
+            return delayTime == o.delayTime && depthLeft == o.depthLeft && depthRight == o.depthRight && offset == o.offset
+                   && lines == o.lines && channels == o.channels && equal == o.equal;
+        }
+    };
+    ModulationKey heldModulation;
+    size_t heldModulationLength = 0;
     // The level of the summed lines, by the number of lines.
     std::array<float, maximumLines + 1> lineSumGains {};
     // The filter frequency of the last block and what it was converted from.

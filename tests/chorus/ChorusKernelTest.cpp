@@ -389,3 +389,58 @@ TEST (ChorusKernel, FilterFrequencyStaysBelowNyquist)
         EXPECT_LT (maximumDifference (audio, reference), noiseTolerance) << rate;
     }
 }
+
+// The kernel keeps what it derives from held modulation settings from block
+// to block; a change of any of them takes effect at once. Once the lines hold
+// only audio written after the change (the longest delay is under 40 ms), the
+// output is the model's for the new settings from the start, as the LFO's
+// phase does not depend on them.
+TEST (ChorusKernel, ModulationSettingsChangedAfterAHeldStretchTakeEffect)
+{
+    struct Change
+    {
+        const char* name;
+        int slot;
+        double value;
+        void (*apply) (ChorusSettings&);
+    };
+    const Change changes[] {
+        { "delay", ChorusSlot::delayTime, 8.0, [] (ChorusSettings& s) { s.delayTimeMs = 8.0; } },
+        { "depth left", ChorusSlot::modulationDepthLeft, 90.0, [] (ChorusSettings& s) { s.depthLeft = 90.0; } },
+        { "depth right", ChorusSlot::modulationDepthRight, 5.0, [] (ChorusSettings& s) { s.depthRight = 5.0; } },
+        { "lines offset", ChorusSlot::delayLinesOffset, 0.35, [] (ChorusSettings& s) { s.linesOffset = 0.35; } },
+        { "lines", ChorusSlot::delayLineCount, 2.0, [] (ChorusSettings& s) { s.lines = 2; } },
+    };
+    constexpr double rate = 48000.0;
+    constexpr int length = 14400, change = 4800, settled = change + 2400, block = 32;
+    const ChorusSettings before = with ([] (ChorusSettings& s) { s.equalDepths = false, s.depthLeft = 40, s.depthRight = 70; });
+
+    for (const Change& c : changes)
+    {
+        SCOPED_TRACE (c.name);
+        ChorusSettings after = before;
+        c.apply (after);
+
+        auto expected = testSignal (false, 2, length, rate);
+        auto actual = expected;
+        ScalarChorus model (rate, 2, after);
+        float* pointers[] { expected[0].data(), expected[1].data() };
+        model.process (pointers, length);
+
+        KernelHarness harness (rate, 2, before);
+        for (size_t ch = 0; ch < 2; ++ch)
+            harness.kernel.inputChannels[0][ch] = harness.kernel.outputChannels[0][ch] = actual[ch].data();
+        for (int start = 0; start < length; start += block)
+        {
+            if (start == change)
+                harness.set (c.slot, c.value);
+            harness.kernel.process (size_t (std::min (block, length - start)), size_t (start), 0);
+        }
+
+        double worst = 0.0;
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (int i = settled; i < length; ++i)
+                worst = std::max (worst, std::abs (double (actual[ch][size_t (i)]) - expected[ch][size_t (i)]));
+        EXPECT_LT (worst, sineTolerance);
+    }
+}
