@@ -169,14 +169,14 @@ float ChorusDSPKernel::filterFrequency()
     return frequency;
 }
 
-void ChorusDSPKernel::computeModulation (size_t n, int channels, int lines, bool equal)
+void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int lines, bool equal)
 {
-    const float* rate = bufferList.getBuffer (ChorusSlot::modulationRate);
-    const float* depthLeft = bufferList.getBuffer (ChorusSlot::modulationDepthLeft);
-    const float* depthRight = bufferList.getBuffer (ChorusSlot::modulationDepthRight);
-    const float* width = bufferList.getBuffer (ChorusSlot::stereoWidth);
-    const float* offset = bufferList.getBuffer (ChorusSlot::delayLinesOffset);
-    const float* delayTime = bufferList.getBuffer (ChorusSlot::delayTime);
+    const float* rate = parameterSlice (ChorusSlot::modulationRate, at);
+    const float* depthLeft = parameterSlice (ChorusSlot::modulationDepthLeft, at);
+    const float* depthRight = parameterSlice (ChorusSlot::modulationDepthRight, at);
+    const float* width = parameterSlice (ChorusSlot::stereoWidth, at);
+    const float* offset = parameterSlice (ChorusSlot::delayLinesOffset, at);
+    const float* delayTime = parameterSlice (ChorusSlot::delayTime, at);
 
     // The oscillator moves its phase ramp on by one block (index 0 unshifted).
     LfoInputs inputs;
@@ -233,9 +233,9 @@ void ChorusDSPKernel::computeModulation (size_t n, int channels, int lines, bool
                                 centre, lineBuffer (ch, j), n);
 }
 
-void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
+void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int lines)
 {
-    const float* feedback = bufferList.getBuffer (ChorusSlot::feedback);
+    const float* feedback = parameterSlice (ChorusSlot::feedback, at);
 
     // Each chunk is read before it is written, so every tap lies in audio
     // written by earlier chunks.
@@ -244,7 +244,7 @@ void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
         const size_t c = std::min (subBlockSize, n - p);
         for (int ch = 0; ch < channels; ++ch)
         {
-            const float* input = workBuffers[size_t (ch)].data() + p;
+            const float* input = workBuffers[size_t (ch)].data() + at + p;
             for (int j = 0; j < lines; ++j)
             {
                 DelayLine& line = delayLines[size_t (j)];
@@ -267,9 +267,9 @@ void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
     }
 }
 
-bool ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines)
+bool ChorusDSPKernel::mixOutput (size_t at, size_t n, size_t start, int channels, int lines)
 {
-    dryWet.computeGains (n, bufferList.getBuffer (ChorusSlot::dryWet), bufferList.isConstant (ChorusSlot::dryWet));
+    dryWet.computeGains (n, parameterSlice (ChorusSlot::dryWet, at), bufferList.isConstant (ChorusSlot::dryWet));
     bool nonFinite = false;
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -282,8 +282,8 @@ bool ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines
 
         // Input and output may be the same memory: the mix reads each dry
         // sample before it writes the output sample at the same position.
-        float* out = outputChannels[0][size_t (ch)] + start;
-        dryWet.apply (dryInputs[size_t (ch)], sum, out, n);
+        float* out = outputChannels[0][size_t (ch)] + start + at;
+        dryWet.apply (dryInputs[size_t (ch)] + at, sum, out, n);
     }
     return nonFinite;
 }
@@ -346,8 +346,16 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
     else
         inputFilter.process (work[0], n, 0, filter);
 
-    computeModulation (n, channels, lines, equal);
-    runDelayLines (n, channels, lines);
-    if (mixOutput (n, startSample, channels, lines))
+    // The lines run slice by slice, so that the working set of a long block
+    // stays in the first-level cache.
+    bool nonFinite = false;
+    for (size_t at = 0; at < n; at += sliceLength)
+    {
+        const size_t length = std::min (sliceLength, n - at);
+        computeModulation (at, length, channels, lines, equal);
+        runDelayLines (at, length, channels, lines);
+        nonFinite = mixOutput (at, length, startSample, channels, lines) || nonFinite;
+    }
+    if (nonFinite)
         clearSignalState();
 }

@@ -23,6 +23,7 @@ public:
     static constexpr int maximumLines = 4;
     static constexpr int maximumChannels = 2;
     static constexpr size_t subBlockSize = 64;
+    static constexpr size_t sliceLength = 256;
     static constexpr float maximumDelayMs = 38.0f;
 
     ChorusDSPKernel();
@@ -49,10 +50,16 @@ private:
 
     void applyFilterType();
     float filterFrequency();
-    void computeModulation (size_t n, int channels, int lines, bool equal);
-    void runDelayLines (size_t n, int channels, int lines);
+    // Each works on `n` samples of the block from sample `at` on.
+    void computeModulation (size_t at, size_t n, int channels, int lines, bool equal);
+    void runDelayLines (size_t at, size_t n, int channels, int lines);
     // Returns whether a wet signal had turned non-finite.
-    bool mixOutput (size_t n, size_t start, int channels, int lines);
+    bool mixOutput (size_t at, size_t n, size_t start, int channels, int lines);
+    const float* parameterSlice (int slot, size_t at) const
+    {
+        const float* buffer = bufferList.getBuffer (slot);
+        return buffer != nullptr ? buffer + at : nullptr;
+    }
     void clearSignalState();
 
     float* lineBuffer (int ch, int line) { return lineBuffers[size_t (ch + 2 * line)].data(); }
