@@ -1,6 +1,5 @@
 #include "chorus/ChorusDSPKernel.h"
 
-#include "dsp/BufferFunctions.h"
 #include "dsp/Random.h"
 #include "dsp/vector/VectorOps.h"
 
@@ -178,7 +177,8 @@ void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int 
     const float* offset = parameterSlice (ChorusSlot::delayLinesOffset, at);
     const float* delayTime = parameterSlice (ChorusSlot::delayTime, at);
 
-    // The oscillator moves its phase ramp on by one block (index 0 unshifted).
+    // The oscillator moves its phase ramp on by one block (index 0, unshifted);
+    // its own output is replaced below.
     LfoInputs inputs;
     inputs.rateHz = rate;
     lfo.process (lineBuffer (0, 0), n, 0, inputs);
@@ -188,6 +188,7 @@ void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int 
     // 0 … 1). Its delay in seconds is delayTime / 1000 × (1 + 0.002 × depth ×
     // sine): ±20 % at full depth, as centre + swing × cos with swing =
     // −0.002 × depth × centre.
+    //
     // With the delay, depths and offset held, the centre, swings and line
     // shifts of an earlier block at least this long still hold.
     const ModulationKey key { delayTime[0], depthLeft[0], depthRight[0], offset[0], lines, channels, equal };
