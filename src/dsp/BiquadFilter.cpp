@@ -168,6 +168,11 @@ VectorBiquadState::~VectorBiquadState()
 
 void VectorBiquadState::rebuild (const float taps[6])
 {
+    // The same taps build the same section: keep it (and skip five divisions).
+    if (iirState != nullptr && std::equal (taps, taps + 6, builtTaps))
+        return;
+    std::copy (taps, taps + 6, builtTaps);
+
     float delayLine[2] { 0.0f, 0.0f };
     if (iirState != nullptr)
         vec::biquadDelayLine (iirState, delayLine);

@@ -93,6 +93,8 @@ public:
 private:
     void rebuild (const float taps[6]);
 
+    float builtTaps[6] {};
+
 public:
 
     vec::BiquadSection* iirState = nullptr;
