@@ -1,6 +1,7 @@
 // The chorus kernel against a plain double-precision model of the signal path
 // (tests/support/ScalarChorus.h), plus the kernel's own edge cases.
 #include "chorus/ChorusDSPKernel.h"
+#include "support/IsaScope.h"
 #include "support/ScalarChorus.h"
 
 #include <gtest/gtest.h>
@@ -123,15 +124,19 @@ constexpr double sineTolerance = 2e-4;
 
 TEST (ChorusKernel, MatchesTheScalarModelAcrossRatesAndBlockSizes)
 {
-    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
-        for (int block : { 1, 17, 64, 100, 4096 })
-            for (bool noise : { true, false })
-            {
-                SCOPED_TRACE (std::to_string (rate) + " Hz, block " + std::to_string (block)
-                              + (noise ? ", noise" : ", sine"));
-                EXPECT_LT (compareWithModel (ChorusSettings {}, rate, block, noise, 2, block == 1 ? 0.05 : 0.2),
-                           noise ? noiseTolerance : sineTolerance);
-            }
+    for (const auto isa : supportedIsas())
+    {
+        IsaScope scope (isa);
+        for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+            for (int block : { 1, 17, 64, 100, 4096 })
+                for (bool noise : { true, false })
+                {
+                    SCOPED_TRACE (std::string (isaName (isa)) + ", " + std::to_string (rate) + " Hz, block "
+                                  + std::to_string (block) + (noise ? ", noise" : ", sine"));
+                    EXPECT_LT (compareWithModel (ChorusSettings {}, rate, block, noise, 2, block == 1 ? 0.05 : 0.2),
+                               noise ? noiseTolerance : sineTolerance);
+                }
+    }
 }
 
 TEST (ChorusKernel, MatchesTheScalarModelForEachSetting)

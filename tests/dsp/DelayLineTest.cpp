@@ -1,6 +1,7 @@
 #include "dsp/BufferFunctions.h"
 #include "dsp/DelayLine.h"
 #include "dsp/vector/VectorOps.h"
+#include "support/IsaScope.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +24,6 @@ std::vector<float> noise (size_t count, uint32_t seed, float level = 1.0f)
     for (auto& x : v)
         x = uniform (engine);
     return v;
-}
-
-// Runs a test body on one instruction set and restores the previous one.
-class IsaScope
-{
-public:
-    explicit IsaScope (vec::Isa isa) : previous (vec::activeIsa()) { vec::forceIsa (isa); }
-    ~IsaScope() { vec::forceIsa (previous); }
-
-private:
-    vec::Isa previous;
-};
-
-std::vector<vec::Isa> supportedIsas()
-{
-    vec::initialise();
-    std::vector<vec::Isa> isas;
-    for (auto isa : { vec::Isa::sse2, vec::Isa::avx2 })
-        if (vec::isaSupported (isa))
-            isas.push_back (isa);
-    return isas;
 }
 
 // Scalar double-precision model of the delay line: the whole written history
@@ -354,7 +334,7 @@ TEST (DelayLine, LagrangeReadIsExactOnCubicSignals)
     for (const auto isa : supportedIsas())
     {
         IsaScope scope (isa);
-        SCOPED_TRACE (isa == vec::Isa::avx2 ? "avx2" : "sse2");
+        SCOPED_TRACE (isaName (isa));
 
         DelayLine line (38.0f);
         line.prepare (1, rate);
@@ -703,7 +683,7 @@ TEST (DelayLine, PerSampleBufferPathMatchesTheReference)
         for (const size_t block : { size_t (64), size_t (29) })
         {
             IsaScope scope (isa);
-            SCOPED_TRACE (std::to_string (block) + (isa == vec::Isa::avx2 ? " avx2" : " sse2"));
+            SCOPED_TRACE (std::to_string (block) + " " + isaName (isa));
             CountingDelayLine line (38.0f);
             line.prepare (1, rate);
             const auto y = processAll (line, x, block, parameters, delayMs.data(), gains.data());
