@@ -118,7 +118,8 @@ void biquadDelayLine (const BiquadSection* section, float delayLine[2]);
 // Filters `count` samples in place, keeping the delay line in the section.
 void biquadFilter (BiquadSection* section, float* samples, size_t count);
 // Two sections over two signals at once, each with exactly the arithmetic of
-// biquadFilter: the two recursions are independent, so they overlap in time.
+// biquadFilter (on the same instruction set): the two recursions are
+// independent, so they overlap in time.
 void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
                        size_t count);
 } // namespace vec

@@ -20,6 +20,19 @@
 #include <limits>
 #include <type_traits>
 
+namespace vec
+{
+// Transposed direct form II: the delay line is {s1, s2} with
+//   y = b0 x + s1,  s1' = (b1 x + s2) - a1 y,  s2' = b2 x - a2 y.
+// The recursion is the chain y -> a1 y -> s1' -> y': b1 x + s2 is summed off
+// that chain, and with FMA (the AVX2 build) the chain is two fused steps.
+struct BiquadSection
+{
+    float b0, b1, b2, a1, a2;
+    float s1, s2;
+};
+} // namespace vec
+
 namespace vec::detail
 {
 // One implementation of every buffer operation.
@@ -61,6 +74,10 @@ struct KernelTable
     void (*truncate) (const float* in, float* out, size_t count);
 
     void (*ringRead) (const RingRead& ring, const float* delaySeconds, float* out, size_t count);
+
+    void (*biquadFilter) (BiquadSection* section, float* samples, size_t count);
+    void (*biquadFilterPair) (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
+                              size_t count);
 };
 
 // Defined in VectorOpsSse2.cpp and VectorOpsAvx2.cpp; both are constant-
@@ -517,6 +534,51 @@ struct VectorKernels
         }
     }
 
+    static void biquadFilter (BiquadSection* section, float* samples, size_t count) noexcept
+    {
+        const float b0 = section->b0, b1 = section->b1, b2 = section->b2;
+        const float a1 = section->a1, a2 = section->a2;
+        float s1 = section->s1, s2 = section->s2;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float x = samples[i];
+            const float y = b0 * x + s1;
+            s1 = (b1 * x + s2) - a1 * y;
+            s2 = b2 * x - a2 * y;
+            samples[i] = y;
+        }
+        section->s1 = s1;
+        section->s2 = s2;
+    }
+
+    // Exactly the arithmetic of biquadFilter, on two sections whose
+    // recursions overlap in time.
+    static void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
+                                  size_t count) noexcept
+    {
+        const float b0 = first->b0, b1 = first->b1, b2 = first->b2, a1 = first->a1, a2 = first->a2;
+        const float c0 = second->b0, c1 = second->b1, c2 = second->b2, d1 = second->a1, d2 = second->a2;
+        float s1 = first->s1, s2 = first->s2;
+        float t1 = second->s1, t2 = second->s2;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float x = firstSamples[i];
+            const float u = secondSamples[i];
+            const float y = b0 * x + s1;
+            const float v = c0 * u + t1;
+            s1 = (b1 * x + s2) - a1 * y;
+            t1 = (c1 * u + t2) - d1 * v;
+            s2 = b2 * x - a2 * y;
+            t2 = c2 * u - d2 * v;
+            firstSamples[i] = y;
+            secondSamples[i] = v;
+        }
+        first->s1 = s1;
+        first->s2 = s2;
+        second->s1 = t1;
+        second->s2 = t2;
+    }
+
     static constexpr KernelTable table() noexcept
     {
         return { &set,
@@ -547,7 +609,9 @@ struct VectorKernels
                  &power,
                  &fractionalPart,
                  &truncate,
-                 &ringRead };
+                 &ringRead,
+                 &biquadFilter,
+                 &biquadFilterPair };
     }
 };
 } // namespace vec::detail
