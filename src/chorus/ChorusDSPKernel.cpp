@@ -177,11 +177,10 @@ void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int 
     const float* offset = parameterSlice (ChorusSlot::delayLinesOffset, at);
     const float* delayTime = parameterSlice (ChorusSlot::delayTime, at);
 
-    // The oscillator moves its phase ramp on by one block (index 0, unshifted);
-    // its own output is replaced below.
+    // The oscillator moves its phase ramp on by one block.
     LfoInputs inputs;
     inputs.rateHz = rate;
-    lfo.process (lineBuffer (0, 0), n, 0, inputs);
+    lfo.advance (n, inputs);
 
     // Line j of channel ch reads the shared sine, −cos 2πφ, advanced by
     // width × ch / 2 + offset × j / (2 × lines) cycles (both parameters lie in

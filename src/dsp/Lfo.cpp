@@ -238,35 +238,46 @@ void Lfo::generateHoldValues (size_t count, float periodMs, const LfoInputs& inp
     }
 }
 
+void Lfo::advance (size_t count, const LfoInputs& inputs)
+{
+    assert (count <= capacity);
+    count = std::min (count, capacity);
+    if (count > 0)
+        advanceRamp (count, inputs.phaseOffset != nullptr ? inputs.phaseOffset[0] : 0.0f, inputs);
+}
+
+void Lfo::advanceRamp (size_t count, float g, const LfoInputs& inputs)
+{
+    float periodMs;
+    if (rateMode == 1)
+    {
+        periodMs = 60.0f / tempoBpm * 1000.0f * syncRatio * syncLengthBeats;
+    }
+    else
+    {
+        float rate = inputs.rateHz != nullptr ? inputs.rateHz[0] : 0.0f;
+        if (std::isnan (rate))
+            rate = 0.0f;
+        periodMs = 1000.0f / std::max (std::min (rate, maximumRateHz), minimumRateHz);
+    }
+
+    if (holdEnabled && periodMs > 0.0f)
+        generateHoldValues (count, periodMs, inputs, g);
+
+    const float increment =
+        periodMs > 0.0f && std::isfinite (periodMs) ? static_cast<float> ((1000.0 / periodMs) / sampleRate) : 0.0f;
+
+    float* ramp = rampBuffer.data();
+    vec::slope (phase, increment, ramp, count);
+    vec::fractionalPart (ramp, ramp, count);
+    const float next = ramp[count - 1] + increment;
+    phase = next - std::trunc (next);
+}
+
 void Lfo::processBlock (float* out, size_t count, size_t index, float g, const LfoInputs& inputs)
 {
     if (index == 0)
-    {
-        float periodMs;
-        if (rateMode == 1)
-        {
-            periodMs = 60.0f / tempoBpm * 1000.0f * syncRatio * syncLengthBeats;
-        }
-        else
-        {
-            float rate = inputs.rateHz != nullptr ? inputs.rateHz[0] : 0.0f;
-            if (std::isnan (rate))
-                rate = 0.0f;
-            periodMs = 1000.0f / std::max (std::min (rate, maximumRateHz), minimumRateHz);
-        }
-
-        if (holdEnabled && periodMs > 0.0f)
-            generateHoldValues (count, periodMs, inputs, g);
-
-        const float increment =
-            periodMs > 0.0f && std::isfinite (periodMs) ? static_cast<float> ((1000.0 / periodMs) / sampleRate) : 0.0f;
-
-        float* ramp = rampBuffer.data();
-        vec::slope (phase, increment, ramp, count);
-        vec::fractionalPart (ramp, ramp, count);
-        const float next = ramp[count - 1] + increment;
-        phase = next - std::trunc (next);
-    }
+        advanceRamp (count, g, inputs);
 
     const bool shifted = inputs.phaseOffset != nullptr && ((index >= 1 && g >= 0.0f) || (index == 0 && g < 0.0f));
     if (static_cast<LfoWaveform> (waveform) == LfoWaveform::Sine)

@@ -84,6 +84,25 @@ TEST (Lfo, BlockShapesAfterResetFollowThePhase)
     }
 }
 
+// advance moves the phase exactly as output index 0 does, block after block.
+TEST (Lfo, AdvanceMovesThePhaseAsOutputZeroDoes)
+{
+    const float rate = 3.7f;
+    Lfo shaping, advancing;
+    for (Lfo* lfo : { &shaping, &advancing })
+        lfo->prepare (2, 44100.0);
+    std::vector<float> out (500);
+    for (size_t count : { 500u, 1u, 64u, 333u })
+    {
+        shaping.process (out.data(), count, 0, withRate (&rate));
+        advancing.advance (count, withRate (&rate));
+        EXPECT_EQ (advancing.phase, shaping.phase) << count;
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ (advancing.rampBuffer[i], shaping.rampBuffer[i]) << count << " " << i;
+    }
+    EXPECT_GT (shaping.phase, 0.0f);
+}
+
 TEST (Lfo, SineAndTriangleStartAtMinusOneAndSquareIsPlusOneAtHalfCycle)
 {
     const float rate = static_cast<float> (exactRate);
