@@ -116,8 +116,9 @@ ChorusSettings with (void (*change) (ChorusSettings&))
 // the delay positions (thousands of samples held in floats) and the LFO phase
 // (carried in a float from block to block, so tiny host blocks at 192 kHz
 // round it most often) dominate: measured up to 2.1e-3 at 192 kHz with
-// one-sample blocks, below 1e-3 elsewhere. Sines are far smoother: below
-// 1.2e-4 everywhere.
+// one-sample blocks, 1.3e-3 there with 17-sample blocks, below 1e-3
+// elsewhere, on SSE2 and AVX2 alike. Sines are far smoother: below 1.2e-4
+// everywhere.
 constexpr double noiseTolerance = 3e-3;
 constexpr double sineTolerance = 2e-4;
 } // namespace
