@@ -274,9 +274,10 @@ bool ChorusDSPKernel::mixOutput (size_t at, size_t n, size_t start, int channels
     for (int ch = 0; ch < channels; ++ch)
     {
         float* sum = lineBuffer (ch, 0);
-        vec::tanh (sum, sum, n);
-        for (int j = 1; j < lines; ++j)
-            vec::addTanh (lineBuffer (ch, j), sum, sum, n);
+        const float* delayed[maximumLines] {};
+        for (int j = 0; j < lines; ++j)
+            delayed[j] = lineBuffer (ch, j);
+        vec::tanhSum (delayed, size_t (lines), sum, n);
         vec::multiplyConstant (sum, lineSumGains[size_t (lines)], sum, n);
         nonFinite = vec::copyFinite (sum, sum, n) || nonFinite;
 

@@ -204,12 +204,6 @@ const std::vector<OpCase>& cases()
           [] (double a, double, size_t) { return std::tanh (a); },
           [] (double, double, size_t, double expected) { return 2.0 * ulp (expected); },
           operand ([] (std::mt19937& rng) { return uniform (rng, -12.0f, 12.0f); }, tanhEdges) },
-        // tanh within 2 ulp, then one rounding of the sum: 2 ulp of the
-        // tanh plus half an ulp of the result.
-        { "addTanh", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::addTanh (a, b, out, n); },
-          [] (double a, double b, size_t) { return b + std::tanh (a); },
-          [] (double a, double, size_t, double expected) { return 2.0 * ulp (std::tanh (a)) + ulp (expected) / 2; },
-          operand ([] (std::mt19937& rng) { return uniform (rng, -12.0f, 12.0f); }, tanhEdges), general },
         // Computed as exp(y log|x|) in float: rounding y log|x| costs up to
         // about 2.6 |y log x| ulp of the result (3.4e-6 relative at the
         // domain's |y log x| <= 41). The edges cover 0^-y = ±inf, x^0 = 1 and
@@ -368,6 +362,47 @@ TEST_P (VectorOpsTest, EveryOperationMatchesDoubleReference)
             }
         }
     }
+}
+
+// The sum of one to eight tanh signals, in place on the first one too:
+// each tanh within 2 ulp, and one rounding per addition.
+TEST_P (VectorOpsTest, TanhSumAddsTheSaturatedSignalsInOrder)
+{
+    std::mt19937 rng (77);
+    std::vector<std::vector<float>> signals (8, std::vector<float> (maxCount));
+    for (auto& signal : signals)
+        for (auto& x : signal)
+            x = uniform (rng, -6.0f, 6.0f);
+
+    for (size_t inputs : { 1u, 2u, 4u, 8u })
+        for (const size_t count : counts)
+            for (bool inPlace : { false, true })
+            {
+                SCOPED_TRACE (std::to_string (inputs) + " inputs, count " + std::to_string (count) + (inPlace ? ", in place" : ""));
+                std::vector<std::vector<float>> copies (signals.begin(), signals.begin() + long (inputs));
+                std::vector<const float*> in;
+                for (const auto& copy : copies)
+                    in.push_back (copy.data());
+                std::vector<float> separate (maxCount + 1, 7.0f);
+                float* out = inPlace ? copies[0].data() : separate.data();
+                vec::tanhSum (in.data(), inputs, out, count);
+
+                for (size_t i = 0; i < count; ++i)
+                {
+                    double expected = 0.0, bound = 0.0;
+                    for (size_t k = 0; k < inputs; ++k)
+                    {
+                        const double t = std::tanh (double (signals[k][i]));
+                        expected += t;
+                        bound += 2.0 * ulp (t) + (k > 0 ? ulp (expected) / 2 : 0.0);
+                    }
+                    ASSERT_NEAR (out[i], expected, bound) << i;
+                }
+                if (! inPlace)
+                {
+                    EXPECT_EQ (separate[count], 7.0f);
+                }
+            }
 }
 
 // One bad sample at every position of every vector lane and of the scalar

@@ -166,7 +166,11 @@ void swingCosTurns (const float* a, const float* b, const float* swing, const fl
     kernels().swingCosTurns (a, b, swing, centre, out, count);
 }
 void tanh (const float* in, float* out, size_t count) { kernels().tanh (in, out, count); }
-void addTanh (const float* in, const float* base, float* out, size_t count) { kernels().addTanh (in, base, out, count); }
+void tanhSum (const float* const* in, size_t inputs, float* out, size_t count)
+{
+    assert (inputs >= 1 && inputs <= 8);
+    kernels().tanhSum (in, inputs, out, count);
+}
 void power (const float* base, const float* exponent, float* out, size_t count) { kernels().power (base, exponent, out, count); }
 
 void fractionalPart (const float* in, float* out, size_t count) { kernels().fractionalPart (in, out, count); }

@@ -72,8 +72,9 @@ void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, siz
 // swinging around a centre, in one pass.
 void swingCosTurns (const float* a, const float* b, const float* swing, const float* centre, float* out, size_t count);
 void tanh (const float* in, float* out, size_t count);
-// out = base + tanh (in): one pass where tanh then add would take two.
-void addTanh (const float* in, const float* base, float* out, size_t count);
+// out = tanh (in[0]) + tanh (in[1]) + … over `inputs` (1 … 8) arrays, summed
+// in that order; `out` may be in[0].
+void tanhSum (const float* const* in, size_t inputs, float* out, size_t count);
 // out = base ^ exponent, element-wise.
 void power (const float* base, const float* exponent, float* out, size_t count);
 

@@ -67,7 +67,7 @@ struct KernelTable
     void (*cosTurnsOfSum) (const float* a, const float* b, float scale, float* out, size_t count);
     void (*swingCosTurns) (const float* a, const float* b, const float* swing, const float* centre, float* out, size_t count);
     void (*tanh) (const float* in, float* out, size_t count);
-    void (*addTanh) (const float* in, const float* base, float* out, size_t count);
+    void (*tanhSum) (const float* const* in, size_t inputs, float* out, size_t count);
     void (*power) (const float* base, const float* exponent, float* out, size_t count);
 
     void (*fractionalPart) (const float* in, float* out, size_t count);
@@ -331,9 +331,34 @@ struct VectorKernels
         mapPadded (in, out, count, [] (Batch x) { return xsimd::tanh (x); });
     }
 
-    static void addTanh (const float* in, const float* base, float* out, size_t count) noexcept
+    // The rest goes through batches padded with 1.0, as in mapPadded.
+    static void tanhSum (const float* const* in, size_t inputs, float* out, size_t count) noexcept
     {
-        mapPadded (in, base, out, count, [] (Batch x, Batch b) { return b + xsimd::tanh (x); });
+        inputs = inputs < 1 ? 1 : (inputs > 8 ? 8 : inputs);
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+        {
+            Batch sum = xsimd::tanh (load (in[0] + i));
+            for (size_t k = 1; k < inputs; ++k)
+                sum = sum + xsimd::tanh (load (in[k] + i));
+            sum.store_unaligned (out + i);
+        }
+
+        const size_t rest = count - i;
+        if (rest == 0)
+            return;
+        alignas (alignment) float lanes[width];
+        Batch sum;
+        for (size_t k = 0; k < inputs; ++k)
+        {
+            for (size_t j = 0; j < width; ++j)
+                lanes[j] = j < rest ? in[k][i + j] : 1.0f;
+            const Batch t = xsimd::tanh (Batch::load_aligned (lanes));
+            sum = k == 0 ? t : sum + t;
+        }
+        sum.store_aligned (lanes);
+        for (size_t j = 0; j < rest; ++j)
+            out[i + j] = lanes[j];
     }
 
     // xsimd::pow works as exp(y log|x|) and returns 0 for every power of zero,
@@ -605,7 +630,7 @@ struct VectorKernels
                  &cosTurnsOfSum,
                  &swingCosTurns,
                  &tanh,
-                 &addTanh,
+                 &tanhSum,
                  &power,
                  &fractionalPart,
                  &truncate,
