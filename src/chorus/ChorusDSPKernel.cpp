@@ -227,10 +227,16 @@ void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int 
         vec::multiplyConstant (width, 0.5f, shiftedRamp, n);
         vec::add (shiftedRamp, ramp, shiftedRamp, n);
     }
+    const float* shifts[maximumLines] {};
+    for (int j = 0; j < lines; ++j)
+        shifts[j] = lineShifts[size_t (j)].data();
     for (int ch = 0; ch < channels; ++ch)
+    {
+        float* delays[maximumLines] {};
         for (int j = 0; j < lines; ++j)
-            vec::swingCosTurns (ch == 0 ? ramp : shiftedRamp, lineShifts[size_t (j)].data(), swingBuffers[size_t (ch)].data(),
-                                centre, lineBuffer (ch, j), n);
+            delays[j] = lineBuffer (ch, j);
+        vec::swingCosTurns (ch == 0 ? ramp : shiftedRamp, shifts, swingBuffers[size_t (ch)].data(), centre, delays, size_t (lines), n);
+    }
 }
 
 void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int lines)

@@ -190,7 +190,9 @@ const std::vector<OpCase>& cases()
               std::vector<float> swing (n), centre (n);
               for (size_t i = 0; i < n; ++i)
                   swing[i] = -2.0f + 0.37f * float (i % 11), centre[i] = 0.25f * float (i % 5) - 0.5f;
-              vec::swingCosTurns (a, b, swing.data(), centre.data(), out, n);
+              const float* shifts[] { b };
+              float* outs[] { out };
+              vec::swingCosTurns (a, shifts, swing.data(), centre.data(), outs, 1, n);
           },
           [] (double a, double b, size_t i) {
               const double x = double (float (a + b));
@@ -403,6 +405,39 @@ TEST_P (VectorOpsTest, TanhSumAddsTheSaturatedSignalsInOrder)
                     EXPECT_EQ (separate[count], 7.0f);
                 }
             }
+}
+
+// Several signals in one call: each the very samples a call of its own gives.
+TEST_P (VectorOpsTest, SwingCosTurnsGivesEachSignalItsOwnShift)
+{
+    std::mt19937 rng (78);
+    std::vector<float> phase (maxCount), swing (maxCount), centre (maxCount);
+    std::vector<std::vector<float>> shifts (5, std::vector<float> (maxCount));
+    for (size_t i = 0; i < maxCount; ++i)
+    {
+        phase[i] = uniform (rng, 0.0f, 1.0f), swing[i] = uniform (rng, -1.0f, 1.0f), centre[i] = uniform (rng, 0.0f, 0.1f);
+        for (auto& shift : shifts)
+            shift[i] = uniform (rng, 0.0f, 1.0f);
+    }
+    const float* shiftPointers[5];
+    for (size_t k = 0; k < 5; ++k)
+        shiftPointers[k] = shifts[k].data();
+
+    for (const size_t count : counts)
+    {
+        SCOPED_TRACE (count);
+        std::vector<std::vector<float>> together (5, std::vector<float> (maxCount)), alone = together;
+        float* outs[5];
+        for (size_t k = 0; k < 5; ++k)
+            outs[k] = together[k].data();
+        vec::swingCosTurns (phase.data(), shiftPointers, swing.data(), centre.data(), outs, 5, count);
+        for (size_t k = 0; k < 5; ++k)
+        {
+            float* out = alone[k].data();
+            vec::swingCosTurns (phase.data(), &shiftPointers[k], swing.data(), centre.data(), &out, 1, count);
+            EXPECT_EQ (together[k], alone[k]) << k;
+        }
+    }
 }
 
 // One bad sample at every position of every vector lane and of the scalar

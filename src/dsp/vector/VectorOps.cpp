@@ -161,9 +161,11 @@ void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, siz
 {
     kernels().cosTurnsOfSum (a, b, scale, out, count);
 }
-void swingCosTurns (const float* a, const float* b, const float* swing, const float* centre, float* out, size_t count)
+void swingCosTurns (const float* a, const float* const* shifts, const float* swing, const float* centre, float* const* out,
+                    size_t signals, size_t count)
 {
-    kernels().swingCosTurns (a, b, swing, centre, out, count);
+    assert (signals >= 1 && signals <= 8);
+    kernels().swingCosTurns (a, shifts, swing, centre, out, signals, count);
 }
 void tanh (const float* in, float* out, size_t count) { kernels().tanh (in, out, count); }
 void tanhSum (const float* const* in, size_t inputs, float* out, size_t count)

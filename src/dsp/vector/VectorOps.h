@@ -68,9 +68,11 @@ void sin (const float* in, float* out, size_t count);
 void cosTurns (const float* in, float scale, float* out, size_t count);
 // out = scale × cos (2π × (a + b)), the sum rounded to float first.
 void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, size_t count);
-// out = centre + swing × cos (2π × (a + b)), element-wise: a control signal
-// swinging around a centre, in one pass.
-void swingCosTurns (const float* a, const float* b, const float* swing, const float* centre, float* out, size_t count);
+// out[k] = centre + swing × cos (2π × (a + shifts[k])), element-wise, for
+// `signals` (1 … 8) control signals swinging around one centre with phases
+// shifted apart, in one pass.
+void swingCosTurns (const float* a, const float* const* shifts, const float* swing, const float* centre, float* const* out,
+                    size_t signals, size_t count);
 void tanh (const float* in, float* out, size_t count);
 // out = tanh (in[0]) + tanh (in[1]) + … over `inputs` (1 … 8) arrays, summed
 // in that order; `out` may be in[0].

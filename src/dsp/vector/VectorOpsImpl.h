@@ -65,7 +65,8 @@ struct KernelTable
     void (*sin) (const float* in, float* out, size_t count);
     void (*cosTurns) (const float* in, float scale, float* out, size_t count);
     void (*cosTurnsOfSum) (const float* a, const float* b, float scale, float* out, size_t count);
-    void (*swingCosTurns) (const float* a, const float* b, const float* swing, const float* centre, float* out, size_t count);
+    void (*swingCosTurns) (const float* a, const float* const* shifts, const float* swing, const float* centre,
+                           float* const* out, size_t signals, size_t count);
     void (*tanh) (const float* in, float* out, size_t count);
     void (*tanhSum) (const float* const* in, size_t inputs, float* out, size_t count);
     void (*power) (const float* base, const float* exponent, float* out, size_t count);
@@ -408,26 +409,43 @@ struct VectorKernels
         mapPadded (a, b, out, count, [k] (Batch x, Batch y) { return cosineOfTurns (x + y, k); });
     }
 
-    static void swingCosTurns (const float* a, const float* b, const float* swing, const float* centre, float* out,
-                               size_t count) noexcept
+    // Every output is written after all inputs of its batch are read, so an
+    // output may be one of the inputs.
+    static void swingCosTurns (const float* a, const float* const* shifts, const float* swing, const float* centre,
+                               float* const* out, size_t signals, size_t count) noexcept
     {
+        signals = signals < 1 ? 1 : (signals > 8 ? 8 : signals);
         const Batch one (1.0f);
         size_t i = 0;
         for (; i + width <= count; i += width)
-            xsimd::fma (load (swing + i), cosineOfTurns (load (a + i) + load (b + i), one), load (centre + i))
-                .store_unaligned (out + i);
+        {
+            const Batch phase = load (a + i), s = load (swing + i), c = load (centre + i);
+            Batch results[8];
+            for (size_t k = 0; k < signals; ++k)
+                results[k] = xsimd::fma (s, cosineOfTurns (phase + load (shifts[k] + i), one), c);
+            for (size_t k = 0; k < signals; ++k)
+                results[k].store_unaligned (out[k] + i);
+        }
 
-        // The rest as one batch padded with zeros, for the same arithmetic.
+        // The rest as batches padded with zeros, for the same arithmetic.
         const size_t rest = count - i;
         if (rest == 0)
             return;
-        alignas (alignment) float lanes[4][width] {};
+        alignas (alignment) float lanes[3][width] {};
+        alignas (alignment) float results[8][width];
         for (size_t j = 0; j < rest; ++j)
-            lanes[0][j] = a[i + j], lanes[1][j] = b[i + j], lanes[2][j] = swing[i + j], lanes[3][j] = centre[i + j];
-        const Batch x = Batch::load_aligned (lanes[0]) + Batch::load_aligned (lanes[1]);
-        xsimd::fma (Batch::load_aligned (lanes[2]), cosineOfTurns (x, one), Batch::load_aligned (lanes[3])).store_aligned (lanes[0]);
-        for (size_t j = 0; j < rest; ++j)
-            out[i + j] = lanes[0][j];
+            lanes[0][j] = a[i + j], lanes[1][j] = swing[i + j], lanes[2][j] = centre[i + j];
+        const Batch phase = Batch::load_aligned (lanes[0]), s = Batch::load_aligned (lanes[1]), c = Batch::load_aligned (lanes[2]);
+        for (size_t k = 0; k < signals; ++k)
+        {
+            alignas (alignment) float shift[width] {};
+            for (size_t j = 0; j < rest; ++j)
+                shift[j] = shifts[k][i + j];
+            xsimd::fma (s, cosineOfTurns (phase + Batch::load_aligned (shift), one), c).store_aligned (results[k]);
+        }
+        for (size_t k = 0; k < signals; ++k)
+            for (size_t j = 0; j < rest; ++j)
+                out[k][i + j] = results[k][j];
     }
 
     static void power (const float* base, const float* exponent, float* out, size_t count) noexcept
