@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -55,12 +57,19 @@ struct KernelSetup
         kernel.prepare();
     }
 
+    // Host blocks longer than the kernel takes are split as the processor
+    // splits them.
     void run (float* const* audio, int length, int blockSize)
     {
         for (int ch = 0; ch < channels; ++ch)
             kernel.inputChannels[0][size_t (ch)] = kernel.outputChannels[0][size_t (ch)] = audio[ch];
+        constexpr int largest = int (DSPKernel::maximumBlockSize);
         for (int start = 0; start < length; start += blockSize)
-            kernel.process (size_t (std::min (blockSize, length - start)), size_t (start), 0);
+        {
+            const int end = std::min (start + blockSize, length);
+            for (int slice = start; slice < end; slice += largest)
+                kernel.process (size_t (std::min (largest, end - slice)), size_t (slice), 0);
+        }
     }
 
     ChorusDSPKernel kernel;
@@ -197,13 +206,20 @@ void InputCheck (benchmark::State& state)
     reportRates (state, channels);
 }
 
-BENCHMARK (Kernel)->ArgsProduct ({ { 1, 2, 3, 4 }, { 32, 128, 512, 4096 } })->Unit (benchmark::kMillisecond);
+// Four lines also at the host block sizes between and beyond, up to 10,000.
+constexpr int blockSizes[] { 32, 64, 128, 256, 512, 1000, 4096, 10000 };
+BENCHMARK (Kernel)
+    ->ArgsProduct ({ { 1, 2, 3 }, { 32, 128, 512, 4096 } })
+    ->ArgsProduct ({ { 4 }, { std::begin (blockSizes), std::end (blockSizes) } })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (FeedbackTail)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (JuceChorus)->Arg (128)->Unit (benchmark::kMillisecond);
 BENCHMARK (ScalarReference)->Unit (benchmark::kMillisecond);
 BENCHMARK (InputCheck)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
-// Prints the usual table, then the ratios the targets are stated in.
+// Prints the usual table, then the ratios the targets are stated in, all
+// from this one run: from the medians when repetitions are asked for, else
+// from the single runs.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -211,29 +227,53 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-            {
-                nsPerVoiceFrame[run.benchmark_name()] = run.counters.at ("ns/voice-frame");
-                nsPerFrame[run.benchmark_name()] = run.counters.at ("ns/frame");
-            }
+        {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const std::string name = run.run_name.str();
+            if (! median && (run.run_type != Run::RT_Iteration || medianNames.count (name) != 0))
+                continue;
+            if (median)
+                medianNames.insert (name);
+            nsPerVoiceFrame[name] = run.counters.at ("ns/voice-frame");
+            nsPerFrame[name] = run.counters.at ("ns/frame");
+        }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        auto get = [this] (const char* name) { return nsPerVoiceFrame.count (name) ? double (nsPerVoiceFrame[name]) : 0.0; };
+        auto get = [this] (const std::string& name) { return nsPerVoiceFrame.count (name) ? double (nsPerVoiceFrame[name]) : 0.0; };
         const double ours = get ("Kernel/4/128"), juceVoice = get ("JuceChorus/128"), scalar = get ("ScalarReference");
         const double tailBare = get ("FeedbackTail/0"), tailProcessor = get ("FeedbackTail/1");
         if (ours <= 0.0)
             return;
-        std::printf ("\nRatios (4 lines, stereo, 48 kHz, 128-sample blocks; per delay-line voice):\n");
+        std::printf ("\nRatios (4 lines, stereo, 48 kHz, 128-sample blocks; per delay-line voice%s):\n",
+                     medianNames.empty() ? "" : "; medians");
+        std::printf ("  kernel per voice and sample:                     %.3f ns\n", ours);
         if (juceVoice > 0.0)
-            std::printf ("  juce::dsp::Chorus per voice / kernel per voice:  %.2fx  (target > 1)\n", juceVoice / ours);
+            std::printf ("  juce::dsp::Chorus per voice / kernel per voice:  %.2fx  (target >= 3.5)\n", juceVoice / ours);
+
+        // Block-size cost relative to 128-sample blocks.
+        double dearest = 0.0;
+        int dearestSize = 0;
+        for (int size : blockSizes)
+        {
+            if (size == 32 || size == 128)
+                continue;
+            const double cost = get ("Kernel/4/" + std::to_string (size));
+            if (cost > dearest)
+                dearest = cost, dearestSize = size;
+        }
+        if (const double small = get ("Kernel/4/32"); small > 0.0)
+            std::printf ("  32-sample blocks / 128-sample blocks:            %.2fx  (target <= 1.10)\n", small / ours);
+        if (dearest > 0.0)
+            std::printf ("  dearest other block size up to 10,000 / 128:     %.2fx  at %d  (target <= 1)\n",
+                         dearest / ours, dearestSize);
         if (scalar > 0.0)
             std::printf ("  scalar per-sample model / kernel:                %.2fx\n", scalar / ours);
         if (tailBare > 0.0 && tailProcessor > 0.0)
             std::printf ("  feedback tail, kernel alone / through processor: %.2fx\n", tailBare / tailProcessor);
-        std::printf ("  realtime factor of the kernel:                   %.0fx  (target >= 500)\n",
+        std::printf ("  realtime factor of the kernel:                   %.0fx  (target >= 1000)\n",
                      1e9 / (ours * 8 * sampleRate));
         const double copy = nsPerFrame.count ("InputCheck/0") ? double (nsPerFrame["InputCheck/0"]) : 0.0;
         const double check = nsPerFrame.count ("InputCheck/1") ? double (nsPerFrame["InputCheck/1"]) : 0.0;
@@ -245,6 +285,7 @@ public:
 private:
     std::map<std::string, double> nsPerVoiceFrame;
     std::map<std::string, double> nsPerFrame;
+    std::set<std::string> medianNames;
 };
 } // namespace
 

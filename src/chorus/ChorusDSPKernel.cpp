@@ -1,6 +1,5 @@
 #include "chorus/ChorusDSPKernel.h"
 
-#include "dsp/BufferFunctions.h"
 #include "dsp/Random.h"
 #include "dsp/vector/VectorOps.h"
 
@@ -12,12 +11,6 @@ namespace
 {
 constexpr size_t capacity = DSPKernel::maximumBlockSize;
 
-// Between the gain for uncorrelated lines (1 / √N) and for lines in phase
-// (1 / N): noise loses a little level with more lines, bass gains a little.
-float lineSumGain (int lines)
-{
-    return 1.0f / std::pow (static_cast<float> (lines), 0.75f);
-}
 } // namespace
 
 ChorusDSPKernel::ChorusDSPKernel()
@@ -29,10 +22,17 @@ ChorusDSPKernel::ChorusDSPKernel()
     lfo.minimumRateHz = 0.01f;
     lfo.tempoBpm = 120.0f;
 
-    for (auto* group : { &lineBuffers, &modulationBuffers })
-        for (auto& buffer : *group)
-            buffer.assign (capacity, 0.0f);
-    frequencyBuffer.assign (capacity, 0.0f);
+    for (auto& buffer : lineBuffers)
+        buffer.assign (capacity, 0.0f);
+    for (auto& buffer : lineShifts)
+        buffer.assign (capacity, 0.0f);
+    for (auto& buffer : swingBuffers)
+        buffer.assign (capacity, 0.0f);
+    centreBuffer.assign (capacity, 0.0f);
+    // Between the gain for uncorrelated lines (1 / √N) and for lines in phase
+    // (1 / N): noise loses a little level with more lines, bass gains a little.
+    for (int lines = 1; lines <= maximumLines; ++lines)
+        lineSumGains[size_t (lines)] = 1.0f / std::pow (static_cast<float> (lines), 0.75f);
     phaseBuffer.assign (capacity, 0.0f);
 
     setParameterList (new ChorusParameterList());
@@ -146,54 +146,102 @@ void ChorusDSPKernel::applyFilterType()
     }
 }
 
-void ChorusDSPKernel::convertFilterFrequency (size_t n)
+// The filter takes its coefficients from the first sample of each block
+// (its update interval spans the largest block), so only that sample of the
+// frequency glide is converted.
+float ChorusDSPKernel::filterFrequency()
 {
     // The frequency glides in semitones; back to Hz, kept below Nyquist.
     const float* notes = bufferList.getBuffer (ChorusSlot::inputFilterFrequency);
-    vec::multiplyConstant (notes, 0.05776227f, frequencyBuffer.data(), n);
-    vec::exp (frequencyBuffer.data(), frequencyBuffer.data(), n);
-    vec::multiplyConstant (frequencyBuffer.data(), 8.1757994f, frequencyBuffer.data(), n);
-    vec::clampBelow (frequencyBuffer.data(), 20.0f, frequencyBuffer.data(), n);
-    vec::clampAbove (frequencyBuffer.data(), static_cast<float> (sampleRate / 2.1), frequencyBuffer.data(), n);
+    const float note = notes != nullptr ? notes[0] : 0.0f;
+    const auto limit = static_cast<float> (sampleRate / 2.1);
+    if (convertedFrequency >= 0.0f && note == convertedNote && limit == convertedLimit)
+        return convertedFrequency;
+
+    float frequency = note;
+    vec::multiplyConstant (&frequency, 0.05776227f, &frequency, 1);
+    vec::exp (&frequency, &frequency, 1);
+    vec::multiplyConstant (&frequency, 8.1757994f, &frequency, 1);
+    vec::clampBelow (&frequency, 20.0f, &frequency, 1);
+    vec::clampAbove (&frequency, limit, &frequency, 1);
+    convertedNote = note, convertedLimit = limit, convertedFrequency = frequency;
+    return frequency;
 }
 
-void ChorusDSPKernel::computeModulation (size_t n, int channels, int lines, bool equal)
+void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int lines, bool equal)
 {
-    const float* rate = bufferList.getBuffer (ChorusSlot::modulationRate);
-    const float* depthLeft = bufferList.getBuffer (ChorusSlot::modulationDepthLeft);
-    const float* depthRight = bufferList.getBuffer (ChorusSlot::modulationDepthRight);
-    const float* width = bufferList.getBuffer (ChorusSlot::stereoWidth);
-    const float* offset = bufferList.getBuffer (ChorusSlot::delayLinesOffset);
-    const float* delayTime = bufferList.getBuffer (ChorusSlot::delayTime);
+    const float* rate = parameterSlice (ChorusSlot::modulationRate, at);
+    const float* depthLeft = parameterSlice (ChorusSlot::modulationDepthLeft, at);
+    const float* depthRight = parameterSlice (ChorusSlot::modulationDepthRight, at);
+    const float* width = parameterSlice (ChorusSlot::stereoWidth, at);
+    const float* offset = parameterSlice (ChorusSlot::delayLinesOffset, at);
+    const float* delayTime = parameterSlice (ChorusSlot::delayTime, at);
 
+    // The oscillator moves its phase ramp on by one block.
     LfoInputs inputs;
     inputs.rateHz = rate;
-    inputs.phaseOffset = phaseBuffer.data();
+    lfo.advance (n, inputs);
 
-    // Line j of channel ch reads the shared oscillator advanced by
-    // offset × j / (2 × lines) + width × ch / 2 cycles. Output index 0 (first
-    // line, first channel) comes first and moves the oscillator on.
-    for (int ch = 0; ch < channels; ++ch)
-        for (int j = 0; j < lines; ++j)
+    // Line j of channel ch reads the shared sine, −cos 2πφ, advanced by
+    // width × ch / 2 + offset × j / (2 × lines) cycles (both parameters lie in
+    // 0 … 1). Its delay in seconds is delayTime / 1000 × (1 + 0.002 × depth ×
+    // sine): ±20 % at full depth, as centre + swing × cos with swing =
+    // −0.002 × depth × centre.
+    //
+    // With the delay, depths and offset held, the centre, swings and line
+    // shifts of an earlier block at least this long still hold.
+    const ModulationKey key { delayTime[0], depthLeft[0], depthRight[0], offset[0], lines, channels, equal };
+    const bool held = bufferList.isConstant (ChorusSlot::delayTime) && bufferList.isConstant (ChorusSlot::modulationDepthLeft)
+                      && bufferList.isConstant (ChorusSlot::modulationDepthRight)
+                      && bufferList.isConstant (ChorusSlot::delayLinesOffset);
+    const bool reuse = held && heldModulation == key && heldModulationLength >= n;
+    heldModulation = key;
+    heldModulationLength = held ? std::max (reuse ? heldModulationLength : 0, n) : 0;
+
+    float* centre = centreBuffer.data();
+    if (! reuse)
+    {
+        vec::multiplyConstant (delayTime, 0.001f, centre, n);
+        for (int ch = 0; ch < channels; ++ch)
         {
-            float* m = modulationBuffer (ch, j);
-            vec::multiplyConstant (offset, static_cast<float> (j * 0.5 / lines), phaseBuffer.data(), n);
-            scaleAdd (width, static_cast<float> (ch * 0.5), phaseBuffer.data(), phaseBuffer.data(), n);
-            lfo.process (m, n, static_cast<size_t> (ch + 2 * j), inputs);
-
-            vec::multiply (m, (ch == 0 || equal) ? depthLeft : depthRight, m, n);
-            vec::multiplyConstant (m, 0.01f, m, n);
-            vec::multiplyConstant (m, 0.2f, m, n);
-            vec::copy (workBuffers[size_t (ch)].data(), lineBuffer (ch, j), n);
-
-            // Delay in ms: delayTime × (1 + 0.002 × depth × lfo), ±20 % at full depth.
-            multiplyAdd (delayTime, m, delayTime, m, n);
+            float* swing = swingBuffers[size_t (ch)].data();
+            if (ch == 0 || ! equal)
+            {
+                vec::multiplyConstant (ch == 0 ? depthLeft : depthRight, -0.002f, swing, n);
+                vec::multiply (swing, centre, swing, n);
+            }
+            else
+            {
+                vec::copy (swingBuffers[0].data(), swing, n);
+            }
         }
+        // lineShifts[0] stays zero.
+        for (int j = 1; j < lines; ++j)
+            vec::multiplyConstant (offset, static_cast<float> (j * 0.5 / lines), lineShifts[size_t (j)].data(), n);
+    }
+
+    const float* ramp = lfo.rampBuffer.data();
+    float* shiftedRamp = phaseBuffer.data();
+    if (channels > 1)
+    {
+        vec::multiplyConstant (width, 0.5f, shiftedRamp, n);
+        vec::add (shiftedRamp, ramp, shiftedRamp, n);
+    }
+    const float* shifts[maximumLines] {};
+    for (int j = 0; j < lines; ++j)
+        shifts[j] = lineShifts[size_t (j)].data();
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* delays[maximumLines] {};
+        for (int j = 0; j < lines; ++j)
+            delays[j] = lineBuffer (ch, j);
+        vec::swingCosTurns (ch == 0 ? ramp : shiftedRamp, shifts, swingBuffers[size_t (ch)].data(), centre, delays, size_t (lines), n);
+    }
 }
 
-void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
+void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int lines)
 {
-    const float* feedback = bufferList.getBuffer (ChorusSlot::feedback);
+    const float* feedback = parameterSlice (ChorusSlot::feedback, at);
 
     // Each chunk is read before it is written, so every tap lies in audio
     // written by earlier chunks.
@@ -201,52 +249,48 @@ void ChorusDSPKernel::runDelayLines (size_t n, int channels, int lines)
     {
         const size_t c = std::min (subBlockSize, n - p);
         for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* input = workBuffers[size_t (ch)].data() + at + p;
             for (int j = 0; j < lines; ++j)
             {
                 DelayLine& line = delayLines[size_t (j)];
-                float* input = lineBuffer (ch, j) + p;
-                float* work = line.workBuffer.data();
-                float* delayed = line.delayedBuffer.data();
-
-                vec::multiplyConstant (modulationBuffer (ch, j) + p, 0.001f, work, c);
-                DelayLine::read (line.readers[size_t (ch)], work, delayed, line.rings[size_t (ch)], int (c));
+                float* tap = lineBuffer (ch, j) + p;
+                DelayLine::read (line.readers[size_t (ch)], tap, tap, line.rings[size_t (ch)], int (c));
 
                 if (feedback != nullptr)
                 {
                     // The feedback path takes the delayed signal before saturation.
-                    vec::copy (delayed, work, c);
-                    line.feedbackHook (work, c, size_t (ch));
-                    multiplyAdd (work, feedback + p, input, work, c);
+                    float* work = line.workBuffer.data();
+                    vec::multiplyAdd (tap, feedback + p, input, work, c);
+                    line.write (work, int (c), size_t (ch));
                 }
                 else
                 {
-                    vec::copy (input, work, c);
+                    line.write (input, int (c), size_t (ch));
                 }
-                line.write (work, int (c), size_t (ch));
-                vec::copy (delayed, input, c);
             }
+        }
     }
 }
 
-bool ChorusDSPKernel::mixOutput (size_t n, size_t start, int channels, int lines)
+bool ChorusDSPKernel::mixOutput (size_t at, size_t n, size_t start, int channels, int lines)
 {
-    const float* mix = bufferList.getBuffer (ChorusSlot::dryWet);
+    dryWet.computeGains (n, parameterSlice (ChorusSlot::dryWet, at), bufferList.isConstant (ChorusSlot::dryWet));
     bool nonFinite = false;
     for (int ch = 0; ch < channels; ++ch)
     {
-        for (int j = 0; j < lines; ++j)
-            vec::tanh (lineBuffer (ch, j), lineBuffer (ch, j), n);
-
         float* sum = lineBuffer (ch, 0);
-        for (int j = 1; j < lines; ++j)
-            vec::add (sum, lineBuffer (ch, j), sum, n);
-        vec::multiplyConstant (sum, lineSumGain (lines), sum, n);
+        const float* delayed[maximumLines] {};
+        for (int j = 0; j < lines; ++j)
+            delayed[j] = lineBuffer (ch, j);
+        vec::tanhSum (delayed, size_t (lines), sum, n);
+        vec::multiplyConstant (sum, lineSumGains[size_t (lines)], sum, n);
         nonFinite = vec::copyFinite (sum, sum, n) || nonFinite;
 
         // Input and output may be the same memory: the mix reads each dry
         // sample before it writes the output sample at the same position.
-        float* out = outputChannels[0][size_t (ch)] + start;
-        dryWet.process (dryInputs[size_t (ch)], sum, out, n, mix);
+        float* out = outputChannels[0][size_t (ch)] + start + at;
+        dryWet.apply (dryInputs[size_t (ch)] + at, sum, out, n);
     }
     return nonFinite;
 }
@@ -280,35 +324,45 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
     const int lines = getActiveLines();
     const bool equal = getEqualDepths();
 
-    convertFilterFrequency (n);
-
     GainParameters gain;
     gain.gainDbBuffer = bufferList.getBuffer (ChorusSlot::inputGain);
     gain.useGainDbBuffer = gain.gainDbBuffer != nullptr;
+    gain.gainDbBufferIsConstant = bufferList.isConstant (ChorusSlot::inputGain);
 
     BiquadFilterParameters filter;
-    filter.frequencyBuffer = frequencyBuffer.data();
-    filter.useFrequencyBuffer = true;
+    filter.frequency = filterFrequency();
     filter.resonanceDbBuffer = bufferList.getBuffer (ChorusSlot::inputFilterResonance);
     filter.useResonanceDbBuffer = filter.resonanceDbBuffer != nullptr;
 
+    float* work[maximumChannels] {};
     for (int ch = 0; ch < channels; ++ch)
     {
         // NaN and infinity from the host enter as silence, on the dry path too.
-        float* work = workBuffers[size_t (ch)].data();
+        work[ch] = workBuffers[size_t (ch)].data();
         const float* input = inputChannels[0][size_t (ch)] + startSample;
         dryInputs[size_t (ch)] = input;
-        if (vec::copyFinite (input, work, n))
+        if (vec::copyFinite (input, work[ch], n))
         {
-            vec::copy (work, cleanedInputs[size_t (ch)].data(), n);
+            vec::copy (work[ch], cleanedInputs[size_t (ch)].data(), n);
             dryInputs[size_t (ch)] = cleanedInputs[size_t (ch)].data();
         }
-        inputGain.process (work, n, gain);
-        inputFilter.process (work, n, size_t (ch), filter);
     }
+    inputGain.processChannels (work, size_t (channels), n, gain);
+    if (channels == 2)
+        inputFilter.processStereo (work[0], work[1], n, filter);
+    else
+        inputFilter.process (work[0], n, 0, filter);
 
-    computeModulation (n, channels, lines, equal);
-    runDelayLines (n, channels, lines);
-    if (mixOutput (n, startSample, channels, lines))
+    // The lines run slice by slice, so that the working set of a long block
+    // stays in the first-level cache.
+    bool nonFinite = false;
+    for (size_t at = 0; at < n; at += sliceLength)
+    {
+        const size_t length = std::min (sliceLength, n - at);
+        computeModulation (at, length, channels, lines, equal);
+        runDelayLines (at, length, channels, lines);
+        nonFinite = mixOutput (at, length, startSample, channels, lines) || nonFinite;
+    }
+    if (nonFinite)
         clearSignalState();
 }

@@ -23,6 +23,7 @@ public:
     static constexpr int maximumLines = 4;
     static constexpr int maximumChannels = 2;
     static constexpr size_t subBlockSize = 64;
+    static constexpr size_t sliceLength = 256;
     static constexpr float maximumDelayMs = 38.0f;
 
     ChorusDSPKernel();
@@ -48,15 +49,20 @@ private:
     using Buffer = std::vector<float>;
 
     void applyFilterType();
-    void convertFilterFrequency (size_t n);
-    void computeModulation (size_t n, int channels, int lines, bool equal);
-    void runDelayLines (size_t n, int channels, int lines);
+    float filterFrequency();
+    // Each works on `n` samples of the block from sample `at` on.
+    void computeModulation (size_t at, size_t n, int channels, int lines, bool equal);
+    void runDelayLines (size_t at, size_t n, int channels, int lines);
     // Returns whether a wet signal had turned non-finite.
-    bool mixOutput (size_t n, size_t start, int channels, int lines);
+    bool mixOutput (size_t at, size_t n, size_t start, int channels, int lines);
+    const float* parameterSlice (int slot, size_t at) const
+    {
+        const float* buffer = bufferList.getBuffer (slot);
+        return buffer != nullptr ? buffer + at : nullptr;
+    }
     void clearSignalState();
 
     float* lineBuffer (int ch, int line) { return lineBuffers[size_t (ch + 2 * line)].data(); }
-    float* modulationBuffer (int ch, int line) { return modulationBuffers[size_t (ch + 2 * line)].data(); }
 
     ParameterBufferList bufferList { ChorusSlot::count };
 
@@ -78,8 +84,35 @@ private:
     // it held NaN or infinity.
     std::array<Buffer, maximumChannels> cleanedInputs;
     std::array<const float*, maximumChannels> dryInputs {};
+    // Per line and channel: its delay in seconds, which the ring read
+    // replaces in place by the line's delayed signal.
     std::array<Buffer, maximumChannels * maximumLines> lineBuffers;
-    std::array<Buffer, maximumChannels * maximumLines> modulationBuffers;
-    Buffer frequencyBuffer;
+    // The modulation's parts: the LFO ramp shifted for the second channel,
+    // each line's phase shift, and per channel the delay's swing around the
+    // centre delay.
     Buffer phaseBuffer;
+    std::array<Buffer, maximumLines> lineShifts;
+    std::array<Buffer, maximumChannels> swingBuffers;
+    Buffer centreBuffer;
+    // What the centre, swings and line shifts were last worked out from, and
+    // for how many samples while those inputs held.
+    struct ModulationKey
+    {
+        float delayTime = -1.0f, depthLeft = 0.0f, depthRight = 0.0f, offset = 0.0f;
+        int lines = 0, channels = 0;
+        bool equal = false;
+        bool operator== (const ModulationKey& o) const
+        {
+            return delayTime == o.delayTime && depthLeft == o.depthLeft && depthRight == o.depthRight && offset == o.offset
+                   && lines == o.lines && channels == o.channels && equal == o.equal;
+        }
+    };
+    ModulationKey heldModulation;
+    size_t heldModulationLength = 0;
+    // The level of the summed lines, by the number of lines.
+    std::array<float, maximumLines + 1> lineSumGains {};
+    // The filter frequency of the last block and what it was converted from.
+    float convertedNote = 0.0f;
+    float convertedLimit = 0.0f;
+    float convertedFrequency = -1.0f;
 };

@@ -166,13 +166,31 @@ VectorBiquadState::~VectorBiquadState()
     vec::release (stateMemory);
 }
 
-void VectorBiquadState::run (const float taps[6], float* samples, size_t count)
+void VectorBiquadState::rebuild (const float taps[6])
 {
+    // The same taps build the same section: keep it (and skip five divisions).
+    if (iirState != nullptr && std::equal (taps, taps + 6, builtTaps))
+        return;
+    std::copy (taps, taps + 6, builtTaps);
+
     float delayLine[2] { 0.0f, 0.0f };
     if (iirState != nullptr)
         vec::biquadDelayLine (iirState, delayLine);
     iirState = vec::biquadInitialise (stateMemory, taps, delayLine);
+}
+
+void VectorBiquadState::run (const float taps[6], float* samples, size_t count)
+{
+    rebuild (taps);
     vec::biquadFilter (iirState, samples, count);
+}
+
+void VectorBiquadState::runPair (const float taps[6], VectorBiquadState& first, float* firstSamples,
+                                 VectorBiquadState& second, float* secondSamples, size_t count)
+{
+    first.rebuild (taps);
+    second.rebuild (taps);
+    vec::biquadFilterPair (first.iirState, firstSamples, second.iirState, secondSamples, count);
 }
 
 // ---------------------------------------------------------------------------
@@ -211,14 +229,9 @@ void BiquadFilter::clearMemory()
         state->iirState = nullptr;
 }
 
-void BiquadFilter::process (float* samples, size_t count, size_t channel, const BiquadFilterParameters& parameters)
+template <typename Body>
+void BiquadFilter::forEachSubBlock (size_t count, const BiquadFilterParameters& parameters, Body&& body)
 {
-    const size_t channels = static_cast<size_t> (std::max (channelCount, 0));
-    const size_t stages = static_cast<size_t> (std::clamp (stagesUsed, 0, stagesPerChannel));
-    // A channel without a state is a caller error; leave its samples alone.
-    if (channel >= channels || channel + (stages > 0 ? stages - 1 : 0) * channels >= states.size())
-        return;
-
     const float* frequencyBuffer = parameters.useFrequencyBuffer ? parameters.frequencyBuffer : nullptr;
     const float* resonanceBuffer = parameters.useResonanceDbBuffer ? parameters.resonanceDbBuffer : nullptr;
     const float* gainBuffer = parameters.useGainDbBuffer ? parameters.gainDbBuffer : nullptr;
@@ -248,11 +261,45 @@ void BiquadFilter::process (float* samples, size_t count, size_t channel, const 
         }
 
         const float taps[6] { coefficients.b0, coefficients.b1, coefficients.b2, 1.0f, coefficients.a1, coefficients.a2 };
+        body (t, length, taps);
+    }
+}
+
+void BiquadFilter::process (float* samples, size_t count, size_t channel, const BiquadFilterParameters& parameters)
+{
+    const size_t channels = static_cast<size_t> (std::max (channelCount, 0));
+    const size_t stages = static_cast<size_t> (std::clamp (stagesUsed, 0, stagesPerChannel));
+    // A channel without a state is a caller error; leave its samples alone.
+    if (channel >= channels || channel + (stages > 0 ? stages - 1 : 0) * channels >= states.size())
+        return;
+
+    forEachSubBlock (count, parameters, [&] (size_t t, size_t length, const float* taps)
+    {
         for (size_t s = 0; s < stages; ++s)
         {
             VectorBiquadState& state = *states[channel + s * channels];
             state.run (taps, samples + t, length);
             state.afterProcessHook();
         }
-    }
+    });
+}
+
+void BiquadFilter::processStereo (float* left, float* right, size_t count, const BiquadFilterParameters& parameters)
+{
+    const size_t channels = static_cast<size_t> (std::max (channelCount, 0));
+    const size_t stages = static_cast<size_t> (std::clamp (stagesUsed, 0, stagesPerChannel));
+    if (channels < 2 || 1 + (stages > 0 ? stages - 1 : 0) * channels >= states.size())
+        return;
+
+    forEachSubBlock (count, parameters, [&] (size_t t, size_t length, const float* taps)
+    {
+        for (size_t s = 0; s < stages; ++s)
+        {
+            VectorBiquadState& first = *states[s * channels];
+            VectorBiquadState& second = *states[1 + s * channels];
+            VectorBiquadState::runPair (taps, first, left + t, second, right + t, length);
+            first.afterProcessHook();
+            second.afterProcessHook();
+        }
+    });
 }

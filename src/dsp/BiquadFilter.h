@@ -86,6 +86,16 @@ public:
     // Rebuilds the section with `taps` {b0, b1, b2, 1, a1, a2} and the delay
     // line it had so far (zeros before the first run), then filters in place.
     void run (const float taps[6], float* samples, size_t count);
+    // `run` on two states and their signals at once, with the same taps.
+    static void runPair (const float taps[6], VectorBiquadState& first, float* firstSamples, VectorBiquadState& second,
+                         float* secondSamples, size_t count);
+
+private:
+    void rebuild (const float taps[6]);
+
+    float builtTaps[6] {};
+
+public:
 
     vec::BiquadSection* iirState = nullptr;
     void* stateMemory = nullptr;
@@ -111,6 +121,9 @@ public:
     // checked once per sub-block: sub-blocks of `updateInterval` samples when
     // both the frequency and the resonance buffers are used, else the whole call.
     void process (float* samples, size_t count, size_t channel, const BiquadFilterParameters& parameters) override;
+    // `process` on channels 0 and 1 (`left` and `right`, distinct arrays) in
+    // one pass, with results identical to one call per channel.
+    void processStereo (float* left, float* right, size_t count, const BiquadFilterParameters& parameters);
 
     // How many times the coefficients have been computed (for tests).
     uint64_t coefficientComputations() const { return computations; }
@@ -128,5 +141,10 @@ public:
     BiquadCoefficients coefficients;
 
 private:
+    // Runs `body (offset, length, taps)` for each sub-block of `count` samples,
+    // with coefficients brought up to date for it.
+    template <typename Body>
+    void forEachSubBlock (size_t count, const BiquadFilterParameters& parameters, Body&& body);
+
     uint64_t computations = 0;
 };

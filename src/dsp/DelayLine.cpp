@@ -150,7 +150,10 @@ void DelayLine::read (DelayReader& reader, const float* delaySeconds, float* out
     setup.ramp = reader.rampVector();
     vec::ringRead (setup, delaySeconds, out, static_cast<size_t> (count));
 
-    reader.counter = static_cast<int> ((static_cast<long long> (reader.counter) + count) % h);
+    // Mostly one subtraction; a division only for reads longer than the ring.
+    long long next = static_cast<long long> (reader.counter) + count;
+    next = next >= h ? next - h : next;
+    reader.counter = static_cast<int> (next >= h ? next % h : next);
 }
 
 // ---------------------------------------------------------------------------

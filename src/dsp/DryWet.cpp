@@ -20,7 +20,21 @@ void DryWet::process (const float* dry, const float* wet, float* out, size_t cou
     count = std::min (count, capacity);
     if (dry == nullptr || wet == nullptr || out == nullptr || count == 0)
         return;
+    computeGains (count, mixPercent);
+    apply (dry, wet, out, count);
+}
 
+void DryWet::computeGains (size_t count, const float* mixPercent, bool mixIsConstant)
+{
+    count = std::min (count, capacity);
+    useConstantGains = mixIsConstant && mixPercent != nullptr && count > 0;
+    if (useConstantGains)
+    {
+        auto& c = constantGains;
+        if (c.valid && c.mixPercent == mixPercent[0] && c.doubleSlope == doubleSlope && c.curveEnabled == curveEnabled)
+            return;
+        count = 1;
+    }
     float* m = mixBuffer.data();
     float* dryGain = dryGainBuffer.data();
     float* wetGain = wetGainBuffer.data();
@@ -57,9 +71,39 @@ void DryWet::process (const float* dry, const float* wet, float* out, size_t cou
         vec::addConstant (dryGain, 1.0f, dryGain, count);
     }
 
-    // Both products go to the gain buffers first, so `out` may alias either input.
-    vec::multiply (dry, dryGain, dryGain, count);
-    vec::multiply (wet, wetGain, wetGain, count);
-    vec::add (dryGain, wetGain, out, count);
+    if (useConstantGains)
+        constantGains = { true, mixPercent[0], doubleSlope, curveEnabled, dryGain[0], wetGain[0] };
+}
+
+void DryWet::apply (const float* dry, const float* wet, float* out, size_t count)
+{
+    assert (count <= capacity);
+    count = std::min (count, capacity);
+    if (dry == nullptr || wet == nullptr || out == nullptr)
+        return;
+
+    // Each output sample is computed from the dry and wet samples at its own
+    // position only, so `out` may alias either input; the gain buffers stay
+    // intact for the next channel.
+    if (useConstantGains)
+    {
+        const float dryGain = constantGains.dry, wetGain = constantGains.wet;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float d = dry[i] * dryGain;
+            const float w = wet[i] * wetGain;
+            out[i] = d + w;
+        }
+        return;
+    }
+
+    const float* dryGain = dryGainBuffer.data();
+    const float* wetGain = wetGainBuffer.data();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float d = dry[i] * dryGain[i];
+        const float w = wet[i] * wetGain[i];
+        out[i] = d + w;
+    }
 }
 } // namespace VelmorDSP

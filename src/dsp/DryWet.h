@@ -24,6 +24,15 @@ public:
     // `mixPercent` counts as 0 % (dry only).
     void process (const float* dry, const float* wet, float* out, size_t count, const float* mixPercent);
 
+    // `process` in two steps, so that several channels share one set of
+    // gains: computeGains for the block, then apply once per channel with the
+    // same `count`.
+    // With `mixIsConstant` (every sample of `mixPercent` the same) the gains
+    // are worked out for one sample, and only when that mix or the curve
+    // settings changed since the last such block.
+    void computeGains (size_t count, const float* mixPercent, bool mixIsConstant = false);
+    void apply (const float* dry, const float* wet, float* out, size_t count);
+
     std::vector<float> mixBuffer;
     std::vector<float> dryGainBuffer;
     std::vector<float> wetGainBuffer;
@@ -32,5 +41,19 @@ public:
     bool doubleSlope = true;
     // Raise the double-slope gains to the power 1.5.
     bool curveEnabled = true;
+
+private:
+    // The gains of the last constant mix, and what they were computed for.
+    struct ConstantGains
+    {
+        bool valid = false;
+        float mixPercent = 0.0f;
+        bool doubleSlope = false;
+        bool curveEnabled = false;
+        float dry = 0.0f;
+        float wet = 0.0f;
+    };
+    ConstantGains constantGains;
+    bool useConstantGains = false;
 };
 } // namespace VelmorDSP

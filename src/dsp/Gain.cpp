@@ -18,21 +18,47 @@ Gain::~Gain() = default;
 
 void Gain::process (float* samples, size_t count, const GainParameters& parameters)
 {
+    processChannels (&samples, 1, count, parameters);
+}
+
+void Gain::processChannels (float* const* channels, size_t channelCount, size_t count, const GainParameters& parameters)
+{
     assert (count <= capacity);
     count = std::min (count, capacity);
-    if (samples == nullptr || count == 0)
+    if (channels == nullptr || count == 0)
         return;
 
     if (parameters.useGainDbBuffer && parameters.gainDbBuffer != nullptr)
     {
+        // The same float arithmetic either way, so a constant level gives
+        // the very samples the per-sample path would.
         float* gains = workBuffer.data();
+        if (parameters.gainDbBufferIsConstant)
+        {
+            const float db = parameters.gainDbBuffer[0];
+            if (! constantValid || db != constantDb)
+            {
+                vec::multiplyConstant (&db, static_cast<float> (dbToLogGain), gains, 1);
+                vec::exp (gains, gains, 1);
+                constantValid = true, constantDb = db, constantGain = gains[0];
+            }
+            for (size_t ch = 0; ch < channelCount; ++ch)
+                if (channels[ch] != nullptr)
+                    vec::multiplyConstant (channels[ch], constantGain, channels[ch], count);
+            return;
+        }
+
         vec::multiplyConstant (parameters.gainDbBuffer, static_cast<float> (dbToLogGain), gains, count);
         vec::exp (gains, gains, count);
-        vec::multiply (samples, gains, samples, count);
+        for (size_t ch = 0; ch < channelCount; ++ch)
+            if (channels[ch] != nullptr)
+                vec::multiply (channels[ch], gains, channels[ch], count);
     }
     else
     {
-        const double gain = std::exp (static_cast<double> (parameters.gainDb) * dbToLogGain);
-        vec::multiplyConstant (samples, static_cast<float> (gain), samples, count);
+        const auto gain = static_cast<float> (std::exp (static_cast<double> (parameters.gainDb) * dbToLogGain));
+        for (size_t ch = 0; ch < channelCount; ++ch)
+            if (channels[ch] != nullptr)
+                vec::multiplyConstant (channels[ch], gain, channels[ch], count);
     }
 }

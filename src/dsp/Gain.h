@@ -11,6 +11,8 @@ struct GainParameters
     float gainDb = 0.0f;
     const float* gainDbBuffer = nullptr;
     bool useGainDbBuffer = false;
+    // The buffer holds one level throughout: its gain is computed once.
+    bool gainDbBufferIsConstant = false;
 };
 
 // A level stage in decibels: samples ×= 10^(dB / 20), in place. No smoothing
@@ -26,6 +28,15 @@ public:
     void reset() override {}
     // `count` is at most 4096.
     void process (float* samples, size_t count, const GainParameters& parameters) override;
+    // The same levels on each of `channelCount` channels; the gains are
+    // computed once for all of them.
+    void processChannels (float* const* channels, size_t channelCount, size_t count, const GainParameters& parameters);
 
     std::vector<float> workBuffer;
+
+private:
+    // The gain of the last constant level, kept until the level changes.
+    bool constantValid = false;
+    float constantDb = 0.0f;
+    float constantGain = 1.0f;
 };

@@ -11,7 +11,6 @@
 namespace
 {
 constexpr float twoPi = 6.28318530717958647692f;
-constexpr float halfPi = 1.57079632679489661923f;
 // Rates above this are lowered to it.
 constexpr float maximumRateHz = 80.0f;
 } // namespace
@@ -239,47 +238,66 @@ void Lfo::generateHoldValues (size_t count, float periodMs, const LfoInputs& inp
     }
 }
 
-void Lfo::processBlock (float* out, size_t count, size_t index, float g, const LfoInputs& inputs)
+void Lfo::advance (size_t count, const LfoInputs& inputs)
 {
-    if (index == 0)
+    assert (count <= capacity);
+    count = std::min (count, capacity);
+    if (count > 0)
+        advanceRamp (count, inputs.phaseOffset != nullptr ? inputs.phaseOffset[0] : 0.0f, inputs);
+}
+
+void Lfo::advanceRamp (size_t count, float g, const LfoInputs& inputs)
+{
+    float periodMs;
+    if (rateMode == 1)
     {
-        float periodMs;
-        if (rateMode == 1)
-        {
-            periodMs = 60.0f / tempoBpm * 1000.0f * syncRatio * syncLengthBeats;
-        }
-        else
-        {
-            float rate = inputs.rateHz != nullptr ? inputs.rateHz[0] : 0.0f;
-            if (std::isnan (rate))
-                rate = 0.0f;
-            periodMs = 1000.0f / std::max (std::min (rate, maximumRateHz), minimumRateHz);
-        }
-
-        if (holdEnabled && periodMs > 0.0f)
-            generateHoldValues (count, periodMs, inputs, g);
-
-        const float increment =
-            periodMs > 0.0f && std::isfinite (periodMs) ? static_cast<float> ((1000.0 / periodMs) / sampleRate) : 0.0f;
-
-        vec::slope (phase, increment, out, count);
-        vec::fractionalPart (out, out, count);
-        const float next = out[count - 1] + increment;
-        phase = next - std::trunc (next);
-        vec::copy (out, rampBuffer.data(), count);
+        periodMs = 60.0f / tempoBpm * 1000.0f * syncRatio * syncLengthBeats;
     }
     else
     {
-        vec::copy (rampBuffer.data(), out, count);
+        float rate = inputs.rateHz != nullptr ? inputs.rateHz[0] : 0.0f;
+        if (std::isnan (rate))
+            rate = 0.0f;
+        periodMs = 1000.0f / std::max (std::min (rate, maximumRateHz), minimumRateHz);
     }
 
-    if (inputs.phaseOffset != nullptr && ((index >= 1 && g >= 0.0f) || (index == 0 && g < 0.0f)))
+    if (holdEnabled && periodMs > 0.0f)
+        generateHoldValues (count, periodMs, inputs, g);
+
+    const float increment =
+        periodMs > 0.0f && std::isfinite (periodMs) ? static_cast<float> ((1000.0 / periodMs) / sampleRate) : 0.0f;
+
+    float* ramp = rampBuffer.data();
+    vec::slope (phase, increment, ramp, count);
+    vec::fractionalPart (ramp, ramp, count);
+    const float next = ramp[count - 1] + increment;
+    phase = next - std::trunc (next);
+}
+
+void Lfo::processBlock (float* out, size_t count, size_t index, float g, const LfoInputs& inputs)
+{
+    if (index == 0)
+        advanceRamp (count, g, inputs);
+
+    const bool shifted = inputs.phaseOffset != nullptr && ((index >= 1 && g >= 0.0f) || (index == 0 && g < 0.0f));
+    if (static_cast<LfoWaveform> (waveform) == LfoWaveform::Sine)
+    {
+        // sin(2πφ − π/2) = −cos(2πφ); the cosine drops whole cycles of the
+        // shifted phase itself.
+        if (shifted)
+            vec::cosTurnsOfSum (rampBuffer.data(), inputs.phaseOffset, -1.0f, out, count);
+        else
+            vec::cosTurns (rampBuffer.data(), -1.0f, out, count);
+        return;
+    }
+
+    vec::copy (rampBuffer.data(), out, count);
+    if (shifted)
     {
         vec::add (out, inputs.phaseOffset, out, count);
         vec::addConstant (out, 1.0f, out, count);
         vec::fractionalPart (out, out, count);
     }
-
     shapeRamp (out, count, index);
 }
 
@@ -288,10 +306,7 @@ void Lfo::shapeRamp (float* out, size_t count, size_t index)
     switch (static_cast<LfoWaveform> (waveform))
     {
         case LfoWaveform::Sine:
-            // sin(2πφ − π/2) = −cos(2πφ).
-            vec::multiplyConstant (out, twoPi, out, count);
-            vec::addConstant (out, -halfPi, out, count);
-            vec::sin (out, out, count);
+            // Shaped straight from the ramp in processBlock.
             break;
         case LfoWaveform::Triangle:
         {

@@ -56,6 +56,9 @@ public:
 
     // Writes `count` (at most 4096) values for output `index`.
     void process (float* out, size_t count, size_t index, const LfoInputs& inputs);
+    // What output index 0 does to the phase on the block path, without
+    // shaping an output: rampBuffer holds the block's phases afterwards.
+    void advance (size_t count, const LfoInputs& inputs);
 
     float phase = 0.0f;
     std::vector<float> rampBuffer;
@@ -83,6 +86,7 @@ public:
 private:
     void processHostLocked (float* out, size_t count, size_t index, float g, const LfoInputs& inputs);
     void processBlock (float* out, size_t count, size_t index, float g, const LfoInputs& inputs);
+    void advanceRamp (size_t count, float g, const LfoInputs& inputs);
     void generateHoldValues (size_t count, float periodMs, const LfoInputs& inputs, float g);
     void shapeRamp (float* out, size_t count, size_t index);
 

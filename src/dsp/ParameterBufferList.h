@@ -17,13 +17,20 @@ public:
         return index >= 0 && static_cast<size_t> (index) < entries.size() ? entries[static_cast<size_t> (index)].data
                                                                               : nullptr;
     }
-    void publish (int index, const float* data)
+    // Whether every sample of the slot's buffer holds the same value, so that
+    // a block may work out what it derives from it once.
+    bool isConstant (int index) const
+    {
+        return index >= 0 && static_cast<size_t> (index) < entries.size() && entries[static_cast<size_t> (index)].constant;
+    }
+    void publish (int index, const float* data, bool constant = false)
     {
         if (index < 0 || static_cast<size_t> (index) >= entries.size())
             return;
         auto& entry = entries[static_cast<size_t> (index)];
         entry.data = data;
         entry.hasData = true;
+        entry.constant = constant;
     }
 
     size_t numSamples = 0;
@@ -33,6 +40,7 @@ private:
     {
         const float* data = nullptr;
         bool hasData = false;
+        bool constant = false;
     };
     std::vector<Entry> entries;
 };

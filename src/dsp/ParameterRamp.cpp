@@ -30,6 +30,10 @@ void ParameterRamp::requestTarget (float x, uint64_t rampSamples)
 
 void ParameterRamp::takePendingRequest()
 {
+    // A plain load first: most blocks find no request, and the exchange is a
+    // locked instruction on every parameter of every block.
+    if ((pendingRequest.load (std::memory_order_relaxed) & validBit) == 0)
+        return;
     const uint64_t request = pendingRequest.exchange (0, std::memory_order_acquire);
     if ((request & validBit) == 0)
         return;

@@ -37,6 +37,8 @@ public:
     void snap();
 
     const float* data() const { return buffer; }
+    // Whether the last fill wrote one value throughout (no glide in it).
+    bool holdsConstant() const { return constantFilled; }
     float currentValue() const { return end + static_cast<float> (remaining) * step; }
     float endValue() const { return end; }
     uint64_t remainingSamples() const { return remaining; }

@@ -51,5 +51,5 @@ void ParameterList::fillBuffers (size_t numSamples, ParameterBufferList& bufferL
     for (auto* p : parameters)
         if (auto* ramp = p->valueState.getRamp())
             if (ramp->fill (numSamples))
-                bufferList.publish (p->index, ramp->data());
+                bufferList.publish (p->index, ramp->data(), ramp->holdsConstant());
 }

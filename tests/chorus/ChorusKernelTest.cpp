@@ -1,6 +1,7 @@
 // The chorus kernel against a plain double-precision model of the signal path
 // (tests/support/ScalarChorus.h), plus the kernel's own edge cases.
 #include "chorus/ChorusDSPKernel.h"
+#include "support/IsaScope.h"
 #include "support/ScalarChorus.h"
 
 #include <gtest/gtest.h>
@@ -115,23 +116,28 @@ ChorusSettings with (void (*change) (ChorusSettings&))
 // the delay positions (thousands of samples held in floats) and the LFO phase
 // (carried in a float from block to block, so tiny host blocks at 192 kHz
 // round it most often) dominate: measured up to 2.1e-3 at 192 kHz with
-// one-sample blocks, below 1e-3 elsewhere. Sines are far smoother: below
-// 1.2e-4 everywhere.
+// one-sample blocks, 1.3e-3 there with 17-sample blocks, below 1e-3
+// elsewhere, on SSE2 and AVX2 alike. Sines are far smoother: below 1.2e-4
+// everywhere.
 constexpr double noiseTolerance = 3e-3;
 constexpr double sineTolerance = 2e-4;
 } // namespace
 
 TEST (ChorusKernel, MatchesTheScalarModelAcrossRatesAndBlockSizes)
 {
-    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
-        for (int block : { 1, 17, 64, 100, 4096 })
-            for (bool noise : { true, false })
-            {
-                SCOPED_TRACE (std::to_string (rate) + " Hz, block " + std::to_string (block)
-                              + (noise ? ", noise" : ", sine"));
-                EXPECT_LT (compareWithModel (ChorusSettings {}, rate, block, noise, 2, block == 1 ? 0.05 : 0.2),
-                           noise ? noiseTolerance : sineTolerance);
-            }
+    for (const auto isa : supportedIsas())
+    {
+        IsaScope scope (isa);
+        for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+            for (int block : { 1, 17, 64, 100, 4096 })
+                for (bool noise : { true, false })
+                {
+                    SCOPED_TRACE (std::string (isaName (isa)) + ", " + std::to_string (rate) + " Hz, block "
+                                  + std::to_string (block) + (noise ? ", noise" : ", sine"));
+                    EXPECT_LT (compareWithModel (ChorusSettings {}, rate, block, noise, 2, block == 1 ? 0.05 : 0.2),
+                               noise ? noiseTolerance : sineTolerance);
+                }
+    }
 }
 
 TEST (ChorusKernel, MatchesTheScalarModelForEachSetting)
@@ -387,5 +393,60 @@ TEST (ChorusKernel, FilterFrequencyStaysBelowNyquist)
         std::vector<float*> pointers { reference[0].data(), reference[1].data() };
         model.process (pointers.data(), 4096);
         EXPECT_LT (maximumDifference (audio, reference), noiseTolerance) << rate;
+    }
+}
+
+// The kernel keeps what it derives from held modulation settings from block
+// to block; a change of any of them takes effect at once. Once the lines hold
+// only audio written after the change (the longest delay is under 40 ms), the
+// output is the model's for the new settings from the start, as the LFO's
+// phase does not depend on them.
+TEST (ChorusKernel, ModulationSettingsChangedAfterAHeldStretchTakeEffect)
+{
+    struct Change
+    {
+        const char* name;
+        int slot;
+        double value;
+        void (*apply) (ChorusSettings&);
+    };
+    const Change changes[] {
+        { "delay", ChorusSlot::delayTime, 8.0, [] (ChorusSettings& s) { s.delayTimeMs = 8.0; } },
+        { "depth left", ChorusSlot::modulationDepthLeft, 90.0, [] (ChorusSettings& s) { s.depthLeft = 90.0; } },
+        { "depth right", ChorusSlot::modulationDepthRight, 5.0, [] (ChorusSettings& s) { s.depthRight = 5.0; } },
+        { "lines offset", ChorusSlot::delayLinesOffset, 0.35, [] (ChorusSettings& s) { s.linesOffset = 0.35; } },
+        { "lines", ChorusSlot::delayLineCount, 2.0, [] (ChorusSettings& s) { s.lines = 2; } },
+    };
+    constexpr double rate = 48000.0;
+    constexpr int length = 14400, change = 4800, settled = change + 2400, block = 32;
+    const ChorusSettings before = with ([] (ChorusSettings& s) { s.equalDepths = false, s.depthLeft = 40, s.depthRight = 70; });
+
+    for (const Change& c : changes)
+    {
+        SCOPED_TRACE (c.name);
+        ChorusSettings after = before;
+        c.apply (after);
+
+        auto expected = testSignal (false, 2, length, rate);
+        auto actual = expected;
+        ScalarChorus model (rate, 2, after);
+        float* pointers[] { expected[0].data(), expected[1].data() };
+        model.process (pointers, length);
+
+        KernelHarness harness (rate, 2, before);
+        for (size_t ch = 0; ch < 2; ++ch)
+            harness.kernel.inputChannels[0][ch] = harness.kernel.outputChannels[0][ch] = actual[ch].data();
+        for (int start = 0; start < length; start += block)
+        {
+            if (start == change)
+                harness.set (c.slot, c.value);
+            harness.kernel.process (size_t (std::min (block, length - start)), size_t (start), 0);
+        }
+
+        double worst = 0.0;
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (int i = settled; i < length; ++i)
+                worst = std::max (worst, std::abs (double (actual[ch][size_t (i)]) - expected[ch][size_t (i)]));
+        EXPECT_LT (worst, sineTolerance);
     }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -496,4 +497,57 @@ TEST_F (BiquadFilterTest, StagesRunInSeries)
     second.process (expected.data() + 500, 500, 0, p);
     for (size_t n = 0; n < input.size(); ++n)
         ASSERT_EQ (actual[n], expected[n]) << n;
+}
+
+// The stereo pass is the per-channel pass run on two channels at once: the
+// same samples bit for bit, over per-sample buffers split into sub-blocks,
+// two stages and memory carried across calls.
+TEST_F (BiquadFilterTest, StereoPassEqualsOneCallPerChannel)
+{
+    const size_t count = 300;
+    const std::vector<float> left = noise (count, 21), right = noise (count, 22);
+    std::vector<float> frequency (count), resonance (count);
+    for (size_t n = 0; n < count; ++n)
+    {
+        frequency[n] = 800.0f + 7.0f * float (n);
+        resonance[n] = 4.0f - 0.03f * float (n);
+    }
+    BiquadFilterParameters p;
+    p.frequencyBuffer = frequency.data();
+    p.useFrequencyBuffer = true;
+    p.resonanceDbBuffer = resonance.data();
+    p.useResonanceDbBuffer = true;
+    p.gainDb = 9.0f;
+
+    auto make = []
+    {
+        auto filter = std::make_unique<BiquadFilter> (BiquadFilterType::Peak);
+        filter->updateInterval = 64;
+        filter->stagesPerChannel = filter->stagesUsed = 2;
+        filter->prepare (2, 48000.0);
+        return filter;
+    };
+    auto stereo = make(), perChannel = make();
+    std::vector<float> l1 (left), r1 (right), l2 (left), r2 (right);
+    for (size_t start : { size_t (0), size_t (170) })
+    {
+        const size_t length = start == 0 ? 170 : count - 170;
+        stereo->processStereo (l1.data() + start, r1.data() + start, length, p);
+        perChannel->process (l2.data() + start, length, 0, p);
+        perChannel->process (r2.data() + start, length, 1, p);
+    }
+    for (size_t n = 0; n < count; ++n)
+    {
+        ASSERT_EQ (l1[n], l2[n]) << n;
+        ASSERT_EQ (r1[n], r2[n]) << n;
+    }
+    EXPECT_NE (l1, left);
+
+    // A filter with one channel has no second state: both signals stay as they are.
+    BiquadFilter mono (BiquadFilterType::Peak);
+    mono.prepare (1, 48000.0);
+    std::vector<float> l3 (left), r3 (right);
+    mono.processStereo (l3.data(), r3.data(), count, p);
+    EXPECT_EQ (l3, left);
+    EXPECT_EQ (r3, right);
 }

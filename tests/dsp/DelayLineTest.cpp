@@ -1,6 +1,7 @@
 #include "dsp/BufferFunctions.h"
 #include "dsp/DelayLine.h"
 #include "dsp/vector/VectorOps.h"
+#include "support/IsaScope.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -22,27 +24,6 @@ std::vector<float> noise (size_t count, uint32_t seed, float level = 1.0f)
     for (auto& x : v)
         x = uniform (engine);
     return v;
-}
-
-// Runs a test body on one instruction set and restores the previous one.
-class IsaScope
-{
-public:
-    explicit IsaScope (vec::Isa isa) : previous (vec::activeIsa()) { vec::forceIsa (isa); }
-    ~IsaScope() { vec::forceIsa (previous); }
-
-private:
-    vec::Isa previous;
-};
-
-std::vector<vec::Isa> supportedIsas()
-{
-    vec::initialise();
-    std::vector<vec::Isa> isas;
-    for (auto isa : { vec::Isa::sse2, vec::Isa::avx2 })
-        if (vec::isaSupported (isa))
-            isas.push_back (isa);
-    return isas;
 }
 
 // Scalar double-precision model of the delay line: the whole written history
@@ -353,7 +334,7 @@ TEST (DelayLine, LagrangeReadIsExactOnCubicSignals)
     for (const auto isa : supportedIsas())
     {
         IsaScope scope (isa);
-        SCOPED_TRACE (isa == vec::Isa::avx2 ? "avx2" : "sse2");
+        SCOPED_TRACE (isaName (isa));
 
         DelayLine line (38.0f);
         line.prepare (1, rate);
@@ -695,23 +676,28 @@ TEST (DelayLine, PerSampleBufferPathMatchesTheReference)
     parameters.feedback = 0.99f;  // ignored
     parameters.useFeedbackBuffer = false; // not consulted in this path
 
-    for (const size_t block : { size_t (64), size_t (29) })
-    {
-        SCOPED_TRACE (block);
-        CountingDelayLine line (38.0f);
-        line.prepare (1, rate);
-        const auto y = processAll (line, x, block, parameters, delayMs.data(), gains.data());
-        EXPECT_GT (line.hookCalls, 0);
-        const auto expected = referenceComb (x, delaySamples, gains);
-        for (size_t t = 0; t < total; ++t)
-            ASSERT_NEAR (y[t], expected[t], 1.0e-4) << "t = " << t;
+    // The sweep moves the whole delay on every few samples at its fastest and
+    // holds it for dozens near its turns: the read takes its per-lane and its
+    // contiguous way to the taps, on each instruction set.
+    for (const auto isa : supportedIsas())
+        for (const size_t block : { size_t (64), size_t (29) })
+        {
+            IsaScope scope (isa);
+            SCOPED_TRACE (std::to_string (block) + " " + isaName (isa));
+            CountingDelayLine line (38.0f);
+            line.prepare (1, rate);
+            const auto y = processAll (line, x, block, parameters, delayMs.data(), gains.data());
+            EXPECT_GT (line.hookCalls, 0);
+            const auto expected = referenceComb (x, delaySamples, gains);
+            for (size_t t = 0; t < total; ++t)
+                ASSERT_NEAR (y[t], expected[t], 1.0e-4) << "t = " << t;
 
-        // Without a feedback buffer: a plain modulated delay.
-        DelayLine plain (38.0f);
-        plain.prepare (1, rate);
-        const auto yp = processAll (plain, x, block, parameters, delayMs.data(), nullptr);
-        const auto expectedPlain = referenceComb (x, delaySamples, std::vector<float> (total, 0.0f));
-        for (size_t t = 0; t < total; ++t)
-            ASSERT_NEAR (yp[t], expectedPlain[t], 1.0e-5) << "t = " << t;
-    }
+            // Without a feedback buffer: a plain modulated delay.
+            DelayLine plain (38.0f);
+            plain.prepare (1, rate);
+            const auto yp = processAll (plain, x, block, parameters, delayMs.data(), nullptr);
+            const auto expectedPlain = referenceComb (x, delaySamples, std::vector<float> (total, 0.0f));
+            for (size_t t = 0; t < total; ++t)
+                ASSERT_NEAR (yp[t], expectedPlain[t], 1.0e-5) << "t = " << t;
+        }
 }

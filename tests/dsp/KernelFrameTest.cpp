@@ -125,6 +125,17 @@ TEST (ParameterRamp, ImmediateWithoutRampAndBuffersReusedWhileConstant)
     list.fillBuffers (10, kernel.buffers);
     EXPECT_EQ (kernel.buffers.getBuffer (ChorusSlot::delayTime)[0], 20.0f);
     EXPECT_FLOAT_EQ (kernel.buffers.getBuffer (ChorusSlot::delayTime)[9], 24.5f);
+
+    // A buffer is marked constant only while it holds no glide; the mark
+    // stays with a buffer that is not refilled.
+    EXPECT_FALSE (kernel.buffers.isConstant (ChorusSlot::delayTime));
+    list.fillBuffers (10, kernel.buffers);
+    EXPECT_TRUE (kernel.buffers.isConstant (ChorusSlot::delayTime));
+    list.fillBuffers (10, kernel.buffers);
+    EXPECT_TRUE (kernel.buffers.isConstant (ChorusSlot::delayTime));
+    kernel.setParameterValue (ChorusSlot::delayTime, 5.0f, 0);
+    list.fillBuffers (10, kernel.buffers);
+    EXPECT_FALSE (kernel.buffers.isConstant (ChorusSlot::delayTime));
 }
 
 TEST (ParameterRamp, UnsmoothedParametersGoStraightToTheKernel)

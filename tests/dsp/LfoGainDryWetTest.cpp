@@ -84,6 +84,25 @@ TEST (Lfo, BlockShapesAfterResetFollowThePhase)
     }
 }
 
+// advance moves the phase exactly as output index 0 does, block after block.
+TEST (Lfo, AdvanceMovesThePhaseAsOutputZeroDoes)
+{
+    const float rate = 3.7f;
+    Lfo shaping, advancing;
+    for (Lfo* lfo : { &shaping, &advancing })
+        lfo->prepare (2, 44100.0);
+    std::vector<float> out (500);
+    for (size_t count : { 500u, 1u, 64u, 333u })
+    {
+        shaping.process (out.data(), count, 0, withRate (&rate));
+        advancing.advance (count, withRate (&rate));
+        EXPECT_EQ (advancing.phase, shaping.phase) << count;
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ (advancing.rampBuffer[i], shaping.rampBuffer[i]) << count << " " << i;
+    }
+    EXPECT_GT (shaping.phase, 0.0f);
+}
+
 TEST (Lfo, SineAndTriangleStartAtMinusOneAndSquareIsPlusOneAtHalfCycle)
 {
     const float rate = static_cast<float> (exactRate);
@@ -432,6 +451,34 @@ TEST (Gain, PerSampleBufferFollowsTheDbValues)
     }
 }
 
+// A buffer marked constant is worked out once, with the same arithmetic.
+TEST (Gain, ConstantBufferGivesTheSamplesOfThePerSamplePath)
+{
+    std::vector<float> left (37), right (37);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = 0.3f - 0.017f * float (i), right[i] = -0.2f + 0.011f * float (i);
+    // One Gain throughout: a level it has seen before must not be reused for
+    // a new one.
+    Gain gain;
+    for (const float db : { -41.3f, -41.3f, 0.0f, 7.9f, -41.3f })
+    {
+        const std::vector<float> levels (left.size(), db);
+        GainParameters perSample;
+        perSample.gainDbBuffer = levels.data();
+        perSample.useGainDbBuffer = true;
+        GainParameters once = perSample;
+        once.gainDbBufferIsConstant = true;
+
+        auto expectedLeft = left, expectedRight = right, actualLeft = left, actualRight = right;
+        gain.process (expectedLeft.data(), left.size(), perSample);
+        gain.process (expectedRight.data(), right.size(), perSample);
+        float* channels[] { actualLeft.data(), actualRight.data() };
+        gain.processChannels (channels, 2, left.size(), once);
+        EXPECT_EQ (actualLeft, expectedLeft) << db;
+        EXPECT_EQ (actualRight, expectedRight) << db;
+    }
+}
+
 namespace
 {
 // Mix percentages with their expected gains for the double slope without curve.
@@ -494,4 +541,34 @@ TEST (DryWet, MixesInPlaceOnTheDryBuffer)
     VelmorDSP::DryWet dryWet;
     dryWet.curveEnabled = false;
     expectMix (dryWet, doubleDry, doubleWet, true);
+}
+
+// A constant mix is worked out for one sample and kept while the mix and the
+// curve settings stay; the samples are those of the per-sample path.
+TEST (DryWet, ConstantMixGivesTheSamplesOfThePerSamplePath)
+{
+    struct Step
+    {
+        float mix;
+        bool doubleSlope, curve;
+    };
+    const Step steps[] { { 30.0f, true, true }, { 30.0f, true, true }, { 30.0f, true, false }, { 30.0f, false, false },
+                         { 80.0f, false, false }, { 80.0f, true, true } };
+    std::vector<float> dry (29), wet (29);
+    for (size_t i = 0; i < dry.size(); ++i)
+        dry[i] = 0.5f - 0.031f * float (i), wet[i] = -0.4f + 0.027f * float (i);
+
+    VelmorDSP::DryWet once;
+    for (const Step& step : steps)
+    {
+        const std::vector<float> mix (dry.size(), step.mix);
+        VelmorDSP::DryWet perSample;
+        perSample.doubleSlope = once.doubleSlope = step.doubleSlope;
+        perSample.curveEnabled = once.curveEnabled = step.curve;
+        std::vector<float> expected (dry.size()), actual (dry.size());
+        perSample.process (dry.data(), wet.data(), expected.data(), dry.size(), mix.data());
+        once.computeGains (dry.size(), mix.data(), true);
+        once.apply (dry.data(), wet.data(), actual.data(), dry.size());
+        EXPECT_EQ (actual, expected) << step.mix << " " << step.doubleSlope << " " << step.curve;
+    }
 }

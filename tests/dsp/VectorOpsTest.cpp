@@ -67,6 +67,7 @@ constexpr float expEdges[] { 0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 1e-7f, -
 constexpr float logEdges[] { 1.0f,    0.0f, -0.0f,       -1.0f,       1e-45f, 1e-40f, 1.17549435e-38f,
                              3.4e38f, inf,  0.99999994f, 1.00000012f, 2.0f,   0.5f };
 constexpr float sinEdges[] { 0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 1e-20f, 3.14159274f, -1.57079637f, 6.28318548f, 200.0f };
+constexpr float turnEdges[] { 0.0f, -0.0f, 0.25f, 0.5f, -0.5f, 0.75f, 1.0f, 1e-40f, 0.125f, -2.875f, 8388607.5f, 1e30f };
 constexpr float tanhEdges[] { 0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-40f, 0.625f, -0.625f, 20.0f, -20.0f, 1e30f, -3.4e38f };
 constexpr float baseEdges[] { 0.0f, -0.0f, 1.0f, 2.0f, -2.0f, 0.5f, 10.0f, -1.0f };
 constexpr float exponentEdges[] { 0.0f, 1.0f, -1.0f, 2.0f, 3.0f, -3.0f, 0.5f };
@@ -112,6 +113,16 @@ const std::vector<OpCase>& cases()
           [] (double a, double, size_t) { return a / 3.0; }, exact, general },
         { "multiply", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::multiply (a, b, out, n); },
           [] (double a, double b, size_t) { return a * b; }, exact, general, general },
+        // One rounding (fused) or two; the third operand is a fixed pattern.
+        { "multiplyAdd", 2,
+          [] (const float* a, const float* b, float* out, size_t n) {
+              std::vector<float> c (n);
+              for (size_t i = 0; i < n; ++i)
+                  c[i] = 0.75f - 0.125f * float (i % 13);
+              vec::multiplyAdd (a, b, c.data(), out, n);
+          },
+          [] (double a, double b, size_t i) { return a * b + double (0.75f - 0.125f * float (i % 13)); },
+          [] (double a, double b, size_t, double expected) { return ulp (a * b) / 2 + ulp (expected) / 2; }, general, general },
         { "add", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::add (a, b, out, n); },
           [] (double a, double b, size_t) { return a + b; }, exact, general, general },
         { "subtract", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::subtract (a, b, out, n); },
@@ -157,6 +168,40 @@ const std::vector<OpCase>& cases()
           [] (double a, double, size_t) { return std::sin (a); },
           [] (double, double, size_t, double expected) { return std::max (2.0 * ulp (expected), floatEpsilon / 2); },
           operand ([] (std::mt19937& rng) { return uniform (rng, -256.0f, 256.0f); }, sinEdges) },
+        // Whole cycles of the phase drop out exactly, in the reference too;
+        // the bound is 4 × 2^-24, absolute.
+        { "cosTurns", 1, [] (const float* a, const float*, float* out, size_t n) { vec::cosTurns (a, -0.75f, out, n); },
+          [] (double a, double, size_t) { return -0.75 * std::cos (2.0 * M_PI * (a - std::trunc (a))); },
+          [] (double, double, size_t, double) { return 2.0 * floatEpsilon; },
+          operand ([] (std::mt19937& rng) { return uniform (rng, -3.0f, 3.0f); }, turnEdges) },
+        // The same bound on the sum rounded to float (computed so here too).
+        { "cosTurnsOfSum", 2, [] (const float* a, const float* b, float* out, size_t n) { vec::cosTurnsOfSum (a, b, -1.0f, out, n); },
+          [] (double a, double b, size_t) {
+              const double x = double (float (a + b));
+              return -std::cos (2.0 * M_PI * (x - std::trunc (x)));
+          },
+          [] (double, double, size_t, double) { return 2.0 * floatEpsilon; },
+          operand ([] (std::mt19937& rng) { return uniform (rng, 0.0f, 1.0f); }, turnEdges),
+          operand ([] (std::mt19937& rng) { return uniform (rng, -1.0f, 1.0f); }, turnEdges) },
+        // The cosine's bound scaled by |swing| (up to 2 here), plus the final
+        // rounding of a result up to 3 in size.
+        { "swingCosTurns", 2,
+          [] (const float* a, const float* b, float* out, size_t n) {
+              std::vector<float> swing (n), centre (n);
+              for (size_t i = 0; i < n; ++i)
+                  swing[i] = -2.0f + 0.37f * float (i % 11), centre[i] = 0.25f * float (i % 5) - 0.5f;
+              const float* shifts[] { b };
+              float* outs[] { out };
+              vec::swingCosTurns (a, shifts, swing.data(), centre.data(), outs, 1, n);
+          },
+          [] (double a, double b, size_t i) {
+              const double x = double (float (a + b));
+              const double swing = double (-2.0f + 0.37f * float (i % 11)), centre = double (0.25f * float (i % 5) - 0.5f);
+              return centre + swing * std::cos (2.0 * M_PI * (x - std::trunc (x)));
+          },
+          [] (double, double, size_t, double) { return 2.0 * 2.0 * floatEpsilon + 2.0 * floatEpsilon; },
+          operand ([] (std::mt19937& rng) { return uniform (rng, 0.0f, 1.0f); }, turnEdges),
+          operand ([] (std::mt19937& rng) { return uniform (rng, -1.0f, 1.0f); }, turnEdges) },
         { "tanh", 1, [] (const float* a, const float*, float* out, size_t n) { vec::tanh (a, out, n); },
           [] (double a, double, size_t) { return std::tanh (a); },
           [] (double, double, size_t, double expected) { return 2.0 * ulp (expected); },
@@ -317,6 +362,80 @@ TEST_P (VectorOpsTest, EveryOperationMatchesDoubleReference)
                     }
                 }
             }
+        }
+    }
+}
+
+// The sum of one to eight tanh signals, in place on the first one too:
+// each tanh within 2 ulp, and one rounding per addition.
+TEST_P (VectorOpsTest, TanhSumAddsTheSaturatedSignalsInOrder)
+{
+    std::mt19937 rng (77);
+    std::vector<std::vector<float>> signals (8, std::vector<float> (maxCount));
+    for (auto& signal : signals)
+        for (auto& x : signal)
+            x = uniform (rng, -6.0f, 6.0f);
+
+    for (size_t inputs : { 1u, 2u, 4u, 8u })
+        for (const size_t count : counts)
+            for (bool inPlace : { false, true })
+            {
+                SCOPED_TRACE (std::to_string (inputs) + " inputs, count " + std::to_string (count) + (inPlace ? ", in place" : ""));
+                std::vector<std::vector<float>> copies (signals.begin(), signals.begin() + long (inputs));
+                std::vector<const float*> in;
+                for (const auto& copy : copies)
+                    in.push_back (copy.data());
+                std::vector<float> separate (maxCount + 1, 7.0f);
+                float* out = inPlace ? copies[0].data() : separate.data();
+                vec::tanhSum (in.data(), inputs, out, count);
+
+                for (size_t i = 0; i < count; ++i)
+                {
+                    double expected = 0.0, bound = 0.0;
+                    for (size_t k = 0; k < inputs; ++k)
+                    {
+                        const double t = std::tanh (double (signals[k][i]));
+                        expected += t;
+                        bound += 2.0 * ulp (t) + (k > 0 ? ulp (expected) / 2 : 0.0);
+                    }
+                    ASSERT_NEAR (out[i], expected, bound) << i;
+                }
+                if (! inPlace)
+                {
+                    EXPECT_EQ (separate[count], 7.0f);
+                }
+            }
+}
+
+// Several signals in one call: each the very samples a call of its own gives.
+TEST_P (VectorOpsTest, SwingCosTurnsGivesEachSignalItsOwnShift)
+{
+    std::mt19937 rng (78);
+    std::vector<float> phase (maxCount), swing (maxCount), centre (maxCount);
+    std::vector<std::vector<float>> shifts (5, std::vector<float> (maxCount));
+    for (size_t i = 0; i < maxCount; ++i)
+    {
+        phase[i] = uniform (rng, 0.0f, 1.0f), swing[i] = uniform (rng, -1.0f, 1.0f), centre[i] = uniform (rng, 0.0f, 0.1f);
+        for (auto& shift : shifts)
+            shift[i] = uniform (rng, 0.0f, 1.0f);
+    }
+    const float* shiftPointers[5];
+    for (size_t k = 0; k < 5; ++k)
+        shiftPointers[k] = shifts[k].data();
+
+    for (const size_t count : counts)
+    {
+        SCOPED_TRACE (count);
+        std::vector<std::vector<float>> together (5, std::vector<float> (maxCount)), alone = together;
+        float* outs[5];
+        for (size_t k = 0; k < 5; ++k)
+            outs[k] = together[k].data();
+        vec::swingCosTurns (phase.data(), shiftPointers, swing.data(), centre.data(), outs, 5, count);
+        for (size_t k = 0; k < 5; ++k)
+        {
+            float* out = alone[k].data();
+            vec::swingCosTurns (phase.data(), &shiftPointers[k], swing.data(), centre.data(), &out, 1, count);
+            EXPECT_EQ (together[k], alone[k]) << k;
         }
     }
 }

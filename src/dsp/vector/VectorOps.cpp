@@ -131,6 +131,10 @@ void addConstant (const float* a, float k, float* out, size_t count) { kernels()
 void divideConstant (const float* a, float k, float* out, size_t count) { kernels().divideConstant (a, k, out, count); }
 
 void multiply (const float* a, const float* b, float* out, size_t count) { kernels().multiply (a, b, out, count); }
+void multiplyAdd (const float* a, const float* b, const float* c, float* out, size_t count)
+{
+    kernels().multiplyAdd (a, b, c, out, count);
+}
 void add (const float* a, const float* b, float* out, size_t count) { kernels().add (a, b, out, count); }
 void subtract (const float* a, const float* b, float* out, size_t count) { kernels().subtract (a, b, out, count); }
 void square (float* inOut, size_t count) { kernels().square (inOut, count); }
@@ -152,7 +156,23 @@ void replaceBelow (const float* in, float level, float value, float* out, size_t
 void exp (const float* in, float* out, size_t count) { kernels().exp (in, out, count); }
 void log (const float* in, float* out, size_t count) { kernels().log (in, out, count); }
 void sin (const float* in, float* out, size_t count) { kernels().sin (in, out, count); }
+void cosTurns (const float* in, float scale, float* out, size_t count) { kernels().cosTurns (in, scale, out, count); }
+void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, size_t count)
+{
+    kernels().cosTurnsOfSum (a, b, scale, out, count);
+}
+void swingCosTurns (const float* a, const float* const* shifts, const float* swing, const float* centre, float* const* out,
+                    size_t signals, size_t count)
+{
+    assert (signals >= 1 && signals <= 8);
+    kernels().swingCosTurns (a, shifts, swing, centre, out, signals, count);
+}
 void tanh (const float* in, float* out, size_t count) { kernels().tanh (in, out, count); }
+void tanhSum (const float* const* in, size_t inputs, float* out, size_t count)
+{
+    assert (inputs >= 1 && inputs <= 8);
+    kernels().tanhSum (in, inputs, out, count);
+}
 void power (const float* base, const float* exponent, float* out, size_t count) { kernels().power (base, exponent, out, count); }
 
 void fractionalPart (const float* in, float* out, size_t count) { kernels().fractionalPart (in, out, count); }
@@ -162,14 +182,6 @@ void ringRead (const RingRead& ring, const float* delaySeconds, float* out, size
 {
     kernels().ringRead (ring, delaySeconds, out, count);
 }
-
-// Transposed direct form II: the delay line is {s1, s2} with
-//   y = b0 x + s1,  s1' = b1 x - a1 y + s2,  s2' = b2 x - a2 y.
-struct BiquadSection
-{
-    float b0, b1, b2, a1, a2;
-    float s1, s2;
-};
 
 size_t biquadStateSize()
 {
@@ -197,20 +209,10 @@ void biquadDelayLine (const BiquadSection* section, float delayLine[2])
     delayLine[1] = section->s2;
 }
 
-void biquadFilter (BiquadSection* section, float* samples, size_t count)
+void biquadFilter (BiquadSection* section, float* samples, size_t count) { kernels().biquadFilter (section, samples, count); }
+
+void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples, size_t count)
 {
-    const float b0 = section->b0, b1 = section->b1, b2 = section->b2;
-    const float a1 = section->a1, a2 = section->a2;
-    float s1 = section->s1, s2 = section->s2;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const float x = samples[i];
-        const float y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        samples[i] = y;
-    }
-    section->s1 = s1;
-    section->s2 = s2;
+    kernels().biquadFilterPair (first, firstSamples, second, secondSamples, count);
 }
 } // namespace vec

@@ -41,6 +41,8 @@ void addConstant (const float* a, float k, float* out, size_t count);
 void divideConstant (const float* a, float k, float* out, size_t count);
 
 void multiply (const float* a, const float* b, float* out, size_t count);
+// out = a × b + c in one pass (fused into one rounding where the processor can).
+void multiplyAdd (const float* a, const float* b, const float* c, float* out, size_t count);
 void add (const float* a, const float* b, float* out, size_t count);
 // out = b - a (operands in the order (a, b)).
 void subtract (const float* a, const float* b, float* out, size_t count);
@@ -60,7 +62,21 @@ void replaceBelow (const float* in, float level, float value, float* out, size_t
 void exp (const float* in, float* out, size_t count);
 void log (const float* in, float* out, size_t count);
 void sin (const float* in, float* out, size_t count);
+// out = scale × cos (2π × in): a cosine of a phase in cycles, for any finite
+// phase (whole cycles are dropped exactly). Within 2.4e-7 of the exact value
+// for |scale| ≤ 1; far cheaper than sin, which must reduce radians.
+void cosTurns (const float* in, float scale, float* out, size_t count);
+// out = scale × cos (2π × (a + b)), the sum rounded to float first.
+void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, size_t count);
+// out[k] = centre + swing × cos (2π × (a + shifts[k])), element-wise, for
+// `signals` (1 … 8) control signals swinging around one centre with phases
+// shifted apart, in one pass.
+void swingCosTurns (const float* a, const float* const* shifts, const float* swing, const float* centre, float* const* out,
+                    size_t signals, size_t count);
 void tanh (const float* in, float* out, size_t count);
+// out = tanh (in[0]) + tanh (in[1]) + … over `inputs` (1 … 8) arrays, summed
+// in that order; `out` may be in[0].
+void tanhSum (const float* const* in, size_t inputs, float* out, size_t count);
 // out = base ^ exponent, element-wise.
 void power (const float* base, const float* exponent, float* out, size_t count);
 
@@ -104,4 +120,9 @@ BiquadSection* biquadInitialise (void* memory, const float taps[6], const float*
 void biquadDelayLine (const BiquadSection* section, float delayLine[2]);
 // Filters `count` samples in place, keeping the delay line in the section.
 void biquadFilter (BiquadSection* section, float* samples, size_t count);
+// Two sections over two signals at once, each with exactly the arithmetic of
+// biquadFilter (on the same instruction set): the two recursions are
+// independent, so they overlap in time.
+void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
+                       size_t count);
 } // namespace vec

@@ -20,6 +20,19 @@
 #include <limits>
 #include <type_traits>
 
+namespace vec
+{
+// Transposed direct form II: the delay line is {s1, s2} with
+//   y = b0 x + s1,  s1' = (b1 x + s2) - a1 y,  s2' = b2 x - a2 y.
+// The recursion is the chain y -> a1 y -> s1' -> y': b1 x + s2 is summed off
+// that chain, and with FMA (the AVX2 build) the chain is two fused steps.
+struct BiquadSection
+{
+    float b0, b1, b2, a1, a2;
+    float s1, s2;
+};
+} // namespace vec
+
 namespace vec::detail
 {
 // One implementation of every buffer operation.
@@ -34,6 +47,7 @@ struct KernelTable
     void (*divideConstant) (const float* a, float k, float* out, size_t count);
 
     void (*multiply) (const float* a, const float* b, float* out, size_t count);
+    void (*multiplyAdd) (const float* a, const float* b, const float* c, float* out, size_t count);
     void (*add) (const float* a, const float* b, float* out, size_t count);
     void (*subtract) (const float* a, const float* b, float* out, size_t count);
     void (*square) (float* inOut, size_t count);
@@ -49,13 +63,22 @@ struct KernelTable
     void (*exp) (const float* in, float* out, size_t count);
     void (*log) (const float* in, float* out, size_t count);
     void (*sin) (const float* in, float* out, size_t count);
+    void (*cosTurns) (const float* in, float scale, float* out, size_t count);
+    void (*cosTurnsOfSum) (const float* a, const float* b, float scale, float* out, size_t count);
+    void (*swingCosTurns) (const float* a, const float* const* shifts, const float* swing, const float* centre,
+                           float* const* out, size_t signals, size_t count);
     void (*tanh) (const float* in, float* out, size_t count);
+    void (*tanhSum) (const float* const* in, size_t inputs, float* out, size_t count);
     void (*power) (const float* base, const float* exponent, float* out, size_t count);
 
     void (*fractionalPart) (const float* in, float* out, size_t count);
     void (*truncate) (const float* in, float* out, size_t count);
 
     void (*ringRead) (const RingRead& ring, const float* delaySeconds, float* out, size_t count);
+
+    void (*biquadFilter) (BiquadSection* section, float* samples, size_t count);
+    void (*biquadFilterPair) (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
+                              size_t count);
 };
 
 // Defined in VectorOpsSse2.cpp and VectorOpsAvx2.cpp; both are constant-
@@ -204,6 +227,25 @@ struct VectorKernels
         map (a, b, out, count, [] (Batch x, Batch y) { return x * y; }, [] (float x, float y) { return x * y; });
     }
 
+    // The tail goes through a padded batch so that it is fused exactly as
+    // the batches are.
+    static void multiplyAdd (const float* a, const float* b, const float* c, float* out, size_t count) noexcept
+    {
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+            xsimd::fma (load (a + i), load (b + i), load (c + i)).store_unaligned (out + i);
+        const size_t rest = count - i;
+        if (rest == 0)
+            return;
+        alignas (alignment) float lanes[3][width] {};
+        for (size_t j = 0; j < rest; ++j)
+            lanes[0][j] = a[i + j], lanes[1][j] = b[i + j], lanes[2][j] = c[i + j];
+        xsimd::fma (Batch::load_aligned (lanes[0]), Batch::load_aligned (lanes[1]), Batch::load_aligned (lanes[2]))
+            .store_aligned (lanes[0]);
+        for (size_t j = 0; j < rest; ++j)
+            out[i + j] = lanes[0][j];
+    }
+
     static void add (const float* a, const float* b, float* out, size_t count) noexcept
     {
         map (a, b, out, count, [] (Batch x, Batch y) { return x + y; }, [] (float x, float y) { return x + y; });
@@ -290,6 +332,36 @@ struct VectorKernels
         mapPadded (in, out, count, [] (Batch x) { return xsimd::tanh (x); });
     }
 
+    // The rest goes through batches padded with 1.0, as in mapPadded.
+    static void tanhSum (const float* const* in, size_t inputs, float* out, size_t count) noexcept
+    {
+        inputs = inputs < 1 ? 1 : (inputs > 8 ? 8 : inputs);
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+        {
+            Batch sum = xsimd::tanh (load (in[0] + i));
+            for (size_t k = 1; k < inputs; ++k)
+                sum = sum + xsimd::tanh (load (in[k] + i));
+            sum.store_unaligned (out + i);
+        }
+
+        const size_t rest = count - i;
+        if (rest == 0)
+            return;
+        alignas (alignment) float lanes[width];
+        Batch sum;
+        for (size_t k = 0; k < inputs; ++k)
+        {
+            for (size_t j = 0; j < width; ++j)
+                lanes[j] = j < rest ? in[k][i + j] : 1.0f;
+            const Batch t = xsimd::tanh (Batch::load_aligned (lanes));
+            sum = k == 0 ? t : sum + t;
+        }
+        sum.store_aligned (lanes);
+        for (size_t j = 0; j < rest; ++j)
+            out[i + j] = lanes[j];
+    }
+
     // xsimd::pow works as exp(y log|x|) and returns 0 for every power of zero,
     // and NaN for inf^0; those cases are set right here.
     static Batch pow (Batch x, Batch y) noexcept
@@ -302,6 +374,78 @@ struct VectorKernels
         const Batch pole = xsimd::select (xsimd::is_odd (y), xsimd::copysign (infinity, x), infinity);
         result = xsimd::select (poleAtZero, pole, result);
         return xsimd::select (y == zero, Batch (1.0f), result);
+    }
+
+    // The phase's fraction a = |x − trunc x| (exact) folds to min (a, 1 − a)
+    // in [0, ½] (exact), and cos 2πa = sin 2πt with t = ¼ − a in [−¼, ¼]:
+    // the Taylor series of sin 2πt through t¹³ is within 7e-10 there.
+    static Batch cosineOfTurns (Batch x, Batch scale) noexcept
+    {
+        const Batch one (1.0f), quarter (0.25f);
+        const Batch c1 (6.28318530717958648f), c3 (-41.3417022403997548f), c5 (81.6052492760750436f);
+        const Batch c7 (-76.7058597530613586f), c9 (42.0586939448976566f), c11 (-15.0946425768229839f);
+        const Batch c13 (3.81995258484828024f);
+        const Batch a = xsimd::abs (x - xsimd::trunc (x));
+        const Batch t = quarter - xsimd::min (a, one - a);
+        const Batch t2 = t * t;
+        Batch p = xsimd::fma (c13, t2, c11);
+        p = xsimd::fma (p, t2, c9);
+        p = xsimd::fma (p, t2, c7);
+        p = xsimd::fma (p, t2, c5);
+        p = xsimd::fma (p, t2, c3);
+        p = xsimd::fma (p, t2, c1);
+        return (p * t) * scale;
+    }
+
+    static void cosTurns (const float* in, float scale, float* out, size_t count) noexcept
+    {
+        const Batch k (scale);
+        mapPadded (in, out, count, [k] (Batch x) { return cosineOfTurns (x, k); });
+    }
+
+    static void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, size_t count) noexcept
+    {
+        const Batch k (scale);
+        mapPadded (a, b, out, count, [k] (Batch x, Batch y) { return cosineOfTurns (x + y, k); });
+    }
+
+    // Every output is written after all inputs of its batch are read, so an
+    // output may be one of the inputs.
+    static void swingCosTurns (const float* a, const float* const* shifts, const float* swing, const float* centre,
+                               float* const* out, size_t signals, size_t count) noexcept
+    {
+        signals = signals < 1 ? 1 : (signals > 8 ? 8 : signals);
+        const Batch one (1.0f);
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+        {
+            const Batch phase = load (a + i), s = load (swing + i), c = load (centre + i);
+            Batch results[8];
+            for (size_t k = 0; k < signals; ++k)
+                results[k] = xsimd::fma (s, cosineOfTurns (phase + load (shifts[k] + i), one), c);
+            for (size_t k = 0; k < signals; ++k)
+                results[k].store_unaligned (out[k] + i);
+        }
+
+        // The rest as batches padded with zeros, for the same arithmetic.
+        const size_t rest = count - i;
+        if (rest == 0)
+            return;
+        alignas (alignment) float lanes[3][width] {};
+        alignas (alignment) float results[8][width];
+        for (size_t j = 0; j < rest; ++j)
+            lanes[0][j] = a[i + j], lanes[1][j] = swing[i + j], lanes[2][j] = centre[i + j];
+        const Batch phase = Batch::load_aligned (lanes[0]), s = Batch::load_aligned (lanes[1]), c = Batch::load_aligned (lanes[2]);
+        for (size_t k = 0; k < signals; ++k)
+        {
+            alignas (alignment) float shift[width] {};
+            for (size_t j = 0; j < rest; ++j)
+                shift[j] = shifts[k][i + j];
+            xsimd::fma (s, cosineOfTurns (phase + Batch::load_aligned (shift), one), c).store_aligned (results[k]);
+        }
+        for (size_t k = 0; k < signals; ++k)
+            for (size_t j = 0; j < rest; ++j)
+                out[k][i + j] = results[k][j];
     }
 
     static void power (const float* base, const float* exponent, float* out, size_t count) noexcept
@@ -378,6 +522,10 @@ struct VectorKernels
         const Batch ringSize (static_cast<float> (r.ringLength)), four (4.0f), zero (0.0f);
         const Batch minusSixth (-1.0f / 6.0f), sixth (1.0f / 6.0f);
         const Index first (0), lastOldest (r.storageLength - 4), three (3);
+        alignas (alignment) int32_t laneNumbers[width];
+        for (size_t j = 0; j < width; ++j)
+            laneNumbers[j] = static_cast<int32_t> (j);
+        const Index lanes = Index::load_aligned (laneNumbers);
 
         size_t i = 0;
         for (; i + width <= count; i += width)
@@ -393,9 +541,21 @@ struct VectorKernels
             position = position + xsimd::select (position < four, ringSize, zero);
             // The four taps of each lane are neighbours: P, P − 1, P − 2, P − 3.
             alignas (alignment) int32_t oldest[width];
-            xsimd::clip (xsimd::to_int (position) - three, first, lastOldest).store_aligned (oldest);
+            const Index oldestTaps = xsimd::clip (xsimd::to_int (position) - three, first, lastOldest);
+            oldestTaps.store_aligned (oldest);
             Batch y0, y1, y2, y3;
-            loadTaps (r.storage, oldest, y0, y1, y2, y3);
+            if (xsimd::all (oldestTaps == Index (oldest[0]) + lanes))
+            {
+                // While the whole delay stays put and the ring does not wrap
+                // within the batch, each lane's taps lie one sample on from
+                // the previous lane's: four plain loads serve every lane.
+                const float* taps = r.storage + oldest[0];
+                y3 = load (taps), y2 = load (taps + 1), y1 = load (taps + 2), y0 = load (taps + 3);
+            }
+            else
+            {
+                loadTaps (r.storage, oldest, y0, y1, y2, y3);
+            }
             lagrange (y0, y1, y2, y3, f, g).store_unaligned (out + i);
         }
 
@@ -417,6 +577,51 @@ struct VectorKernels
         }
     }
 
+    static void biquadFilter (BiquadSection* section, float* samples, size_t count) noexcept
+    {
+        const float b0 = section->b0, b1 = section->b1, b2 = section->b2;
+        const float a1 = section->a1, a2 = section->a2;
+        float s1 = section->s1, s2 = section->s2;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float x = samples[i];
+            const float y = b0 * x + s1;
+            s1 = (b1 * x + s2) - a1 * y;
+            s2 = b2 * x - a2 * y;
+            samples[i] = y;
+        }
+        section->s1 = s1;
+        section->s2 = s2;
+    }
+
+    // Exactly the arithmetic of biquadFilter, on two sections whose
+    // recursions overlap in time.
+    static void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
+                                  size_t count) noexcept
+    {
+        const float b0 = first->b0, b1 = first->b1, b2 = first->b2, a1 = first->a1, a2 = first->a2;
+        const float c0 = second->b0, c1 = second->b1, c2 = second->b2, d1 = second->a1, d2 = second->a2;
+        float s1 = first->s1, s2 = first->s2;
+        float t1 = second->s1, t2 = second->s2;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float x = firstSamples[i];
+            const float u = secondSamples[i];
+            const float y = b0 * x + s1;
+            const float v = c0 * u + t1;
+            s1 = (b1 * x + s2) - a1 * y;
+            t1 = (c1 * u + t2) - d1 * v;
+            s2 = b2 * x - a2 * y;
+            t2 = c2 * u - d2 * v;
+            firstSamples[i] = y;
+            secondSamples[i] = v;
+        }
+        first->s1 = s1;
+        first->s2 = s2;
+        second->s1 = t1;
+        second->s2 = t2;
+    }
+
     static constexpr KernelTable table() noexcept
     {
         return { &set,
@@ -426,6 +631,7 @@ struct VectorKernels
                  &addConstant,
                  &divideConstant,
                  &multiply,
+                 &multiplyAdd,
                  &add,
                  &subtract,
                  &square,
@@ -438,11 +644,17 @@ struct VectorKernels
                  &exp,
                  &log,
                  &sin,
+                 &cosTurns,
+                 &cosTurnsOfSum,
+                 &swingCosTurns,
                  &tanh,
+                 &tanhSum,
                  &power,
                  &fractionalPart,
                  &truncate,
-                 &ringRead };
+                 &ringRead,
+                 &biquadFilter,
+                 &biquadFilterPair };
     }
 };
 } // namespace vec::detail
