@@ -242,6 +242,10 @@ void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int 
 void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int lines)
 {
     const float* feedback = parameterSlice (ChorusSlot::feedback, at);
+    // Held at zero, the feedback adds nothing: the input goes into the rings
+    // as it is.
+    if (feedback != nullptr && feedback[0] == 0.0f && bufferList.isConstant (ChorusSlot::feedback))
+        feedback = nullptr;
 
     // Each chunk is read before it is written, so every tap lies in audio
     // written by earlier chunks.

@@ -5,6 +5,7 @@
 #include "dsp/vector/VectorOps.h"
 
 #include <algorithm>
+#include <cstring>
 
 static_assert (DelayLine::capacity == DSPKernel::maximumBlockSize, "buffers bound a kernel block");
 static_assert (DelayReader::capacity == DSPKernel::maximumBlockSize, "buffers bound a kernel block");
@@ -88,17 +89,19 @@ void DelayLine::writeWithinRing (const float* samples, int count, DelayRing& rin
     const int end = w + count;
     float* storage = ring.storage.data();
 
+    // Plain memory copies: a chunk is short, and a call through the vector
+    // table would cost more than the copy.
     if (end > h + 4)
     {
         const int first = std::min (h - w + 4, count);
-        vec::copy (samples, storage + w, static_cast<size_t> (first));
-        vec::copy (samples + first, storage + 4, static_cast<size_t> (end - h - 4));
-        vec::copy (storage + h, storage, 4); // guard refresh
+        std::memcpy (storage + w, samples, static_cast<size_t> (first) * sizeof (float));
+        std::memcpy (storage + 4, samples + first, static_cast<size_t> (end - h - 4) * sizeof (float));
+        std::memcpy (storage, storage + h, 4 * sizeof (float)); // guard refresh
         ring.writeIndex = end - h;
     }
     else
     {
-        vec::copy (samples, storage + w, static_cast<size_t> (count));
+        std::memcpy (storage + w, samples, static_cast<size_t> (count) * sizeof (float));
         ring.writeIndex = end; // may be h + 4: the next write starts at index 4
     }
 }

@@ -67,7 +67,7 @@ void ParameterRamp::retarget (float x, uint64_t n)
     remaining = n;
 }
 
-bool ParameterRamp::fill (size_t numSamples)
+bool ParameterRamp::refill (size_t numSamples)
 {
     takePendingRequest();
     numSamples = std::min (numSamples, capacity);
@@ -84,7 +84,8 @@ bool ParameterRamp::fill (size_t numSamples)
         return true;
     }
 
-    if (! constantFilled || lastFillLength != numSamples)
+    // A held value written for a longer block already covers a shorter one.
+    if (! constantFilled || lastFillLength < numSamples)
     {
         vec::set (end, buffer, numSamples);
         constantFilled = true;

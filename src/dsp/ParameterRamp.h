@@ -32,7 +32,15 @@ public:
     // Audio thread (or before processing starts). Takes a pending request and
     // writes this block's values into the buffer; returns whether the buffer
     // changed since the previous call.
-    bool fill (size_t numSamples);
+    bool fill (size_t numSamples)
+    {
+        // Most blocks find the value held, already written at least this far,
+        // and no request waiting: inline, so that they cost a few loads.
+        if (remaining == 0 && constantFilled && numSamples <= lastFillLength
+            && (pendingRequest.load (std::memory_order_relaxed) & validBit) == 0)
+            return false;
+        return refill (numSamples);
+    }
     // Takes a pending request and jumps straight to its end value.
     void snap();
 
@@ -44,6 +52,7 @@ public:
     uint64_t remainingSamples() const { return remaining; }
 
 private:
+    bool refill (size_t numSamples);
     void takePendingRequest();
     void retarget (float x, uint64_t n);
 

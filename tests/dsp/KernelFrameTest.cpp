@@ -113,8 +113,11 @@ TEST (ParameterRamp, ImmediateWithoutRampAndBuffersReusedWhileConstant)
     auto& list = *kernel.getParameterList();
     auto& ramp = kernel.ramp (ChorusSlot::delayTime);
     EXPECT_FALSE (ramp.fill (32)); // same constant, same length: nothing to refill
-    EXPECT_TRUE (ramp.fill (48));  // another length refills
+    EXPECT_TRUE (ramp.fill (48));  // a longer block refills
     EXPECT_FALSE (ramp.fill (48));
+    EXPECT_FALSE (ramp.fill (16)); // a shorter one is covered already, and so is the longer one after it
+    EXPECT_FALSE (ramp.fill (48));
+    EXPECT_EQ (std::vector<float> (ramp.data(), ramp.data() + 48), std::vector<float> (48, 20.0f));
     kernel.setParameterValue (ChorusSlot::delayTime, 20.0f, 0);
     EXPECT_TRUE (ramp.fill (48)); // an immediate change always refills
 
