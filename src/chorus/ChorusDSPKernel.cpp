@@ -222,7 +222,12 @@ void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int 
 
     const float* ramp = lfo.rampBuffer.data();
     float* shiftedRamp = phaseBuffer.data();
-    if (channels > 1)
+    if (channels > 1 && bufferList.isConstant (ChorusSlot::stereoWidth))
+    {
+        // The same sums as below, in one pass.
+        vec::addConstant (ramp, width[0] * 0.5f, shiftedRamp, n);
+    }
+    else if (channels > 1)
     {
         vec::multiplyConstant (width, 0.5f, shiftedRamp, n);
         vec::add (shiftedRamp, ramp, shiftedRamp, n);
@@ -287,9 +292,7 @@ bool ChorusDSPKernel::mixOutput (size_t at, size_t n, size_t start, int channels
         const float* delayed[maximumLines] {};
         for (int j = 0; j < lines; ++j)
             delayed[j] = lineBuffer (ch, j);
-        vec::tanhSum (delayed, size_t (lines), sum, n);
-        vec::multiplyConstant (sum, lineSumGains[size_t (lines)], sum, n);
-        nonFinite = vec::copyFinite (sum, sum, n) || nonFinite;
+        nonFinite = vec::tanhSum (delayed, size_t (lines), lineSumGains[size_t (lines)], sum, n) || nonFinite;
 
         // Input and output may be the same memory: the mix reads each dry
         // sample before it writes the output sample at the same position.

@@ -366,8 +366,10 @@ TEST_P (VectorOpsTest, EveryOperationMatchesDoubleReference)
     }
 }
 
-// The sum of one to eight tanh signals, in place on the first one too:
-// each tanh within 2 ulp, and one rounding per addition.
+// The scaled sum of one to eight tanh signals, in place on the first one
+// too: each tanh within 2 ulp, one rounding per addition and one for the
+// gain. A NaN in the last input (at the last sample, in a batch or in the
+// tail by count) comes out as 0 and is reported.
 TEST_P (VectorOpsTest, TanhSumAddsTheSaturatedSignalsInOrder)
 {
     std::mt19937 rng (77);
@@ -375,6 +377,7 @@ TEST_P (VectorOpsTest, TanhSumAddsTheSaturatedSignalsInOrder)
     for (auto& signal : signals)
         for (auto& x : signal)
             x = uniform (rng, -6.0f, 6.0f);
+    const float gain = 0.35355338f;
 
     for (size_t inputs : { 1u, 2u, 4u, 8u })
         for (const size_t count : counts)
@@ -382,15 +385,23 @@ TEST_P (VectorOpsTest, TanhSumAddsTheSaturatedSignalsInOrder)
             {
                 SCOPED_TRACE (std::to_string (inputs) + " inputs, count " + std::to_string (count) + (inPlace ? ", in place" : ""));
                 std::vector<std::vector<float>> copies (signals.begin(), signals.begin() + long (inputs));
+                const size_t poisoned = inPlace && count > 0 ? count - 1 : maxCount;
+                if (poisoned < count)
+                    copies.back()[poisoned] = std::numeric_limits<float>::quiet_NaN();
                 std::vector<const float*> in;
                 for (const auto& copy : copies)
                     in.push_back (copy.data());
                 std::vector<float> separate (maxCount + 1, 7.0f);
                 float* out = inPlace ? copies[0].data() : separate.data();
-                vec::tanhSum (in.data(), inputs, out, count);
+                EXPECT_EQ (vec::tanhSum (in.data(), inputs, gain, out, count), poisoned < count);
 
                 for (size_t i = 0; i < count; ++i)
                 {
+                    if (i == poisoned)
+                    {
+                        ASSERT_TRUE (bitEqual (out[i], 0.0f));
+                        continue;
+                    }
                     double expected = 0.0, bound = 0.0;
                     for (size_t k = 0; k < inputs; ++k)
                     {
@@ -398,7 +409,7 @@ TEST_P (VectorOpsTest, TanhSumAddsTheSaturatedSignalsInOrder)
                         expected += t;
                         bound += 2.0 * ulp (t) + (k > 0 ? ulp (expected) / 2 : 0.0);
                     }
-                    ASSERT_NEAR (out[i], expected, bound) << i;
+                    ASSERT_NEAR (out[i], gain * expected, gain * bound + ulp (gain * expected) / 2) << i;
                 }
                 if (! inPlace)
                 {

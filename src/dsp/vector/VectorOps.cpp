@@ -168,10 +168,10 @@ void swingCosTurns (const float* a, const float* const* shifts, const float* swi
     kernels().swingCosTurns (a, shifts, swing, centre, out, signals, count);
 }
 void tanh (const float* in, float* out, size_t count) { kernels().tanh (in, out, count); }
-void tanhSum (const float* const* in, size_t inputs, float* out, size_t count)
+bool tanhSum (const float* const* in, size_t inputs, float gain, float* out, size_t count)
 {
     assert (inputs >= 1 && inputs <= 8);
-    kernels().tanhSum (in, inputs, out, count);
+    return kernels().tanhSum (in, inputs, gain, out, count);
 }
 void power (const float* base, const float* exponent, float* out, size_t count) { kernels().power (base, exponent, out, count); }
 

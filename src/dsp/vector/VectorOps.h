@@ -74,9 +74,10 @@ void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, siz
 void swingCosTurns (const float* a, const float* const* shifts, const float* swing, const float* centre, float* const* out,
                     size_t signals, size_t count);
 void tanh (const float* in, float* out, size_t count);
-// out = tanh (in[0]) + tanh (in[1]) + … over `inputs` (1 … 8) arrays, summed
-// in that order; `out` may be in[0].
-void tanhSum (const float* const* in, size_t inputs, float* out, size_t count);
+// out = gain × (tanh (in[0]) + tanh (in[1]) + …) over `inputs` (1 … 8)
+// arrays, summed in that order, with every NaN and ±infinity replaced by 0;
+// returns whether any was. `out` may be in[0].
+bool tanhSum (const float* const* in, size_t inputs, float gain, float* out, size_t count);
 // out = base ^ exponent, element-wise.
 void power (const float* base, const float* exponent, float* out, size_t count);
 

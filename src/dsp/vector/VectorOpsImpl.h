@@ -68,7 +68,7 @@ struct KernelTable
     void (*swingCosTurns) (const float* a, const float* const* shifts, const float* swing, const float* centre,
                            float* const* out, size_t signals, size_t count);
     void (*tanh) (const float* in, float* out, size_t count);
-    void (*tanhSum) (const float* const* in, size_t inputs, float* out, size_t count);
+    bool (*tanhSum) (const float* const* in, size_t inputs, float gain, float* out, size_t count);
     void (*power) (const float* base, const float* exponent, float* out, size_t count);
 
     void (*fractionalPart) (const float* in, float* out, size_t count);
@@ -332,22 +332,29 @@ struct VectorKernels
         mapPadded (in, out, count, [] (Batch x) { return xsimd::tanh (x); });
     }
 
-    // The rest goes through batches padded with 1.0, as in mapPadded.
-    static void tanhSum (const float* const* in, size_t inputs, float* out, size_t count) noexcept
+    // The rest goes through batches padded with 1.0, as in mapPadded. The
+    // finiteness test is copyFinite's.
+    static bool tanhSum (const float* const* in, size_t inputs, float gain, float* out, size_t count) noexcept
     {
         inputs = inputs < 1 ? 1 : (inputs > 8 ? 8 : inputs);
+        const Batch zero (0.0f), scale (gain);
+        auto allFinite = zero == zero;
         size_t i = 0;
         for (; i + width <= count; i += width)
         {
             Batch sum = xsimd::tanh (load (in[0] + i));
             for (size_t k = 1; k < inputs; ++k)
                 sum = sum + xsimd::tanh (load (in[k] + i));
-            sum.store_unaligned (out + i);
+            sum = sum * scale;
+            const auto finite = (sum - sum) == zero;
+            xsimd::select (finite, sum, zero).store_unaligned (out + i);
+            allFinite = allFinite && finite;
         }
+        bool replaced = ! xsimd::all (allFinite);
 
         const size_t rest = count - i;
         if (rest == 0)
-            return;
+            return replaced;
         alignas (alignment) float lanes[width];
         Batch sum;
         for (size_t k = 0; k < inputs; ++k)
@@ -357,9 +364,15 @@ struct VectorKernels
             const Batch t = xsimd::tanh (Batch::load_aligned (lanes));
             sum = k == 0 ? t : sum + t;
         }
-        sum.store_aligned (lanes);
+        (sum * scale).store_aligned (lanes);
         for (size_t j = 0; j < rest; ++j)
-            out[i + j] = lanes[j];
+        {
+            const float x = lanes[j];
+            const bool finite = (x - x) == 0.0f;
+            out[i + j] = finite ? x : 0.0f;
+            replaced = replaced || ! finite;
+        }
+        return replaced;
     }
 
     // xsimd::pow works as exp(y log|x|) and returns 0 for every power of zero,
