@@ -44,11 +44,7 @@ ChorusEditor::ChorusEditor (PluginProcessor& owner) : Editor (owner, new ChorusD
     if (oscilloscopeContainer != nullptr)
         curvesView = dynamic_cast<MultiCurvesComponent*> (&oscilloscopeContainer.load()->getView());
     if (auto* curves = curvesView.load())
-    {
-        curves->setWantsKeyboardFocus (true);
         curves->setDescription ("Space pauses or resumes the animation");
-        curves->addKeyListener (&pauseKeys);
-    }
 
     // Last, once every view exists; the views then read the state, so a
     // change made before the listener was in place is not lost.
@@ -65,17 +61,6 @@ ChorusEditor::~ChorusEditor()
 {
     // No state callback may reach this part of the editor while it goes away.
     stopListening();
-    if (auto* curves = curvesView.load())
-        curves->removeKeyListener (&pauseKeys);
-}
-
-bool ChorusEditor::PauseKeys::keyPressed (const juce::KeyPress& key, juce::Component* origin)
-{
-    auto* curves = dynamic_cast<MultiCurvesComponent*> (origin);
-    if (curves == nullptr || (key != juce::KeyPress::spaceKey && key != juce::KeyPress::returnKey))
-        return false;
-    curves->paused = ! curves->paused.load();
-    return true;
 }
 
 void ChorusEditor::feedCurvesView()

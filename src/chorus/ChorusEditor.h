@@ -39,11 +39,4 @@ private:
     std::atomic<MultiCurvesComponent*> curvesView { nullptr };
     std::atomic<int> pendingMirrorTarget { -1 };
     std::atomic<float> pendingMirrorValue { 0.0f };
-
-    // Space or Return on the focused delay-line picture pauses or resumes it, as a click does.
-    struct PauseKeys : juce::KeyListener
-    {
-        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
-    };
-    PauseKeys pauseKeys;
 };

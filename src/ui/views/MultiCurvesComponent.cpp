@@ -12,6 +12,7 @@ MultiCurvesComponent::MultiCurvesComponent()
         lineColours.push_back ({ left, left.darker (0.4f) });
     }
     lastFrameMs = clock();
+    setWantsKeyboardFocus (true);
 }
 
 MultiCurvesComponent::~MultiCurvesComponent() = default;
@@ -121,7 +122,22 @@ void MultiCurvesComponent::parentHierarchyChanged()
 
 void MultiCurvesComponent::mouseDown (const juce::MouseEvent&)
 {
+    togglePause();
+}
+
+bool MultiCurvesComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::spaceKey && key != juce::KeyPress::returnKey)
+        return false;
+    togglePause();
+    return true;
+}
+
+void MultiCurvesComponent::togglePause()
+{
     paused = ! paused.load();
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
 }
 
 namespace
@@ -132,8 +148,8 @@ public:
     explicit CurvesAccessibilityHandler (MultiCurvesComponent& curves)
         : juce::AccessibilityHandler (curves, juce::AccessibilityRole::toggleButton,
                                       juce::AccessibilityActions()
-                                          .addAction (juce::AccessibilityActionType::press, [&curves] { toggle (curves); })
-                                          .addAction (juce::AccessibilityActionType::toggle, [&curves] { toggle (curves); })),
+                                          .addAction (juce::AccessibilityActionType::press, [&curves] { curves.togglePause(); })
+                                          .addAction (juce::AccessibilityActionType::toggle, [&curves] { curves.togglePause(); })),
           view (curves)
     {
     }
@@ -145,13 +161,6 @@ public:
     }
 
 private:
-    static void toggle (MultiCurvesComponent& curves)
-    {
-        curves.paused = ! curves.paused.load();
-        if (auto* handler = curves.getAccessibilityHandler())
-            handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
-    }
-
     MultiCurvesComponent& view;
 };
 } // namespace

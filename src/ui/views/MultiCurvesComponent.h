@@ -38,6 +38,10 @@ public:
     void moved() override;
     void parentHierarchyChanged() override;
     void mouseDown (const juce::MouseEvent&) override;
+    // Space or Return, when the view has the keyboard focus, does what a click does.
+    bool keyPressed (const juce::KeyPress&) override;
+    // Pauses a running animation or resumes a paused one (a click, a key, a screen reader's press).
+    void togglePause();
     // A toggle for screen readers: checked while the curves move; pressing it pauses or resumes them.
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
