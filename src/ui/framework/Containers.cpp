@@ -97,13 +97,9 @@ void CustomSlider::stoppedDragging()
 bool ParameterButtonKeys::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 {
     auto* button = dynamic_cast<juce::Button*> (origin);
+    // Space goes on to the editor, which presses any focused button.
     if (button == nullptr || ! button->isEnabled() || key.getModifiers().isAnyModifierKeyDown())
         return false;
-    if (key == juce::KeyPress::spaceKey)
-    {
-        button->triggerClick();
-        return true;
-    }
     if (key == juce::KeyPress::returnKey)
     {
         container.requestValueEntry();

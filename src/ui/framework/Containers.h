@@ -40,7 +40,7 @@ public:
     juce::AudioProcessorValueTreeState* state = nullptr;
 };
 
-// Space presses a focused parameter button, Return opens its container's value entry.
+// Return on a focused parameter button opens its container's value entry (Space, left to the editor, presses it).
 class ParameterButtonKeys : public juce::KeyListener
 {
 public:
