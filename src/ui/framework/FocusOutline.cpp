@@ -7,12 +7,14 @@ FocusOutline::FocusOutline (juce::Component& outlinedArea) : area (outlinedArea)
     setAccessible (false);
     setAlwaysOnTop (true);
     juce::Desktop::getInstance().addFocusChangeListener (this);
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    // Clicks inside the area only: a global mouse listener would make JUCE
+    // poll the pointer's position ten times a second for as long as it lives.
+    area.addMouseListener (this, true);
 }
 
 FocusOutline::~FocusOutline()
 {
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    area.removeMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     showAround (nullptr);
 }

@@ -20,8 +20,11 @@ public:
     juce::Component* getTarget() const { return target.getComponent(); }
 
     void paint (juce::Graphics&) override;
-    // A click anywhere (this listens to every mouse press of the desktop).
+    // A click anywhere in the area (this listens to the area and all its parts).
     void mouseDown (const juce::MouseEvent&) override;
+    // Heard from the area's parts too, so not passed on to the parent as a component would.
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    void mouseMagnify (const juce::MouseEvent&, float) override {}
 
 private:
     void globalFocusChanged (juce::Component* focused) override;
