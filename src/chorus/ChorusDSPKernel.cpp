@@ -26,6 +26,13 @@ ChorusDSPKernel::ChorusDSPKernel()
         buffer.assign (capacity, 0.0f);
     for (auto& buffer : lineShifts)
         buffer.assign (capacity, 0.0f);
+    for (int j = 0; j < maximumLines; ++j)
+    {
+        for (int ch = 0; ch < maximumChannels; ++ch)
+            channelLines[size_t (ch)][size_t (j)] = lineBuffer (ch, j);
+        lineShiftList[size_t (j)] = lineShifts[size_t (j)].data();
+        lineList[size_t (j)] = &delayLines[size_t (j)];
+    }
     for (auto& buffer : swingBuffers)
         buffer.assign (capacity, 0.0f);
     centreBuffer.assign (capacity, 0.0f);
@@ -232,16 +239,9 @@ void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int 
         vec::multiplyConstant (width, 0.5f, shiftedRamp, n);
         vec::add (shiftedRamp, ramp, shiftedRamp, n);
     }
-    const float* shifts[maximumLines] {};
-    for (int j = 0; j < lines; ++j)
-        shifts[j] = lineShifts[size_t (j)].data();
     for (int ch = 0; ch < channels; ++ch)
-    {
-        float* delays[maximumLines] {};
-        for (int j = 0; j < lines; ++j)
-            delays[j] = lineBuffer (ch, j);
-        vec::swingCosTurns (ch == 0 ? ramp : shiftedRamp, shifts, swingBuffers[size_t (ch)].data(), centre, delays, size_t (lines), n);
-    }
+        vec::swingCosTurns (ch == 0 ? ramp : shiftedRamp, lineShiftList.data(), swingBuffers[size_t (ch)].data(), centre,
+                            channelLines[size_t (ch)].data(), size_t (lines), n);
 }
 
 void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int lines)
@@ -259,25 +259,12 @@ void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int line
         const size_t c = std::min (subBlockSize, n - p);
         for (int ch = 0; ch < channels; ++ch)
         {
-            const float* input = workBuffers[size_t (ch)].data() + at + p;
+            float* taps[maximumLines] {};
             for (int j = 0; j < lines; ++j)
-            {
-                DelayLine& line = delayLines[size_t (j)];
-                float* tap = lineBuffer (ch, j) + p;
-                DelayLine::read (line.readers[size_t (ch)], tap, tap, line.rings[size_t (ch)], int (c));
-
-                if (feedback != nullptr)
-                {
-                    // The feedback path takes the delayed signal before saturation.
-                    float* work = line.workBuffer.data();
-                    vec::multiplyAdd (tap, feedback + p, input, work, c);
-                    line.write (work, int (c), size_t (ch));
-                }
-                else
-                {
-                    line.write (input, int (c), size_t (ch));
-                }
-            }
+                taps[j] = channelLines[size_t (ch)][size_t (j)] + p;
+            // The feedback path takes the delayed signal before saturation.
+            DelayLine::runChunk (lineList.data(), size_t (lines), size_t (ch), taps, workBuffers[size_t (ch)].data() + at + p,
+                                 feedback != nullptr ? feedback + p : nullptr, int (c));
         }
     }
 }
@@ -285,19 +272,16 @@ void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int line
 bool ChorusDSPKernel::mixOutput (size_t at, size_t n, size_t start, int channels, int lines)
 {
     dryWet.computeGains (n, parameterSlice (ChorusSlot::dryWet, at), bufferList.isConstant (ChorusSlot::dryWet));
+    const vec::MixGains gains = dryWet.gains();
     bool nonFinite = false;
     for (int ch = 0; ch < channels; ++ch)
     {
-        float* sum = lineBuffer (ch, 0);
-        const float* delayed[maximumLines] {};
-        for (int j = 0; j < lines; ++j)
-            delayed[j] = lineBuffer (ch, j);
-        nonFinite = vec::tanhSum (delayed, size_t (lines), lineSumGains[size_t (lines)], sum, n) || nonFinite;
-
         // Input and output may be the same memory: the mix reads each dry
         // sample before it writes the output sample at the same position.
         float* out = outputChannels[0][size_t (ch)] + start + at;
-        dryWet.apply (dryInputs[size_t (ch)] + at, sum, out, n);
+        nonFinite = vec::tanhSumMix (channelLines[size_t (ch)].data(), size_t (lines), lineSumGains[size_t (lines)],
+                                     dryInputs[size_t (ch)] + at, gains, out, n)
+                    || nonFinite;
     }
     return nonFinite;
 }

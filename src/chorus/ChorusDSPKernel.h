@@ -87,11 +87,16 @@ private:
     // Per line and channel: its delay in seconds, which the ring read
     // replaces in place by the line's delayed signal.
     std::array<Buffer, maximumChannels * maximumLines> lineBuffers;
+    // The same per channel, in line order, as the vector calls take them; the
+    // buffers are sized once, so the pointers hold for the kernel's life.
+    std::array<std::array<float*, maximumLines>, maximumChannels> channelLines {};
+    std::array<DelayLine*, maximumLines> lineList {};
     // The modulation's parts: the LFO ramp shifted for the second channel,
     // each line's phase shift, and per channel the delay's swing around the
     // centre delay.
     Buffer phaseBuffer;
     std::array<Buffer, maximumLines> lineShifts;
+    std::array<const float*, maximumLines> lineShiftList {};
     std::array<Buffer, maximumChannels> swingBuffers;
     Buffer centreBuffer;
     // What the centre, swings and line shifts were last worked out from, and

@@ -5,6 +5,7 @@
 #include "dsp/vector/VectorOps.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 static_assert (DelayLine::capacity == DSPKernel::maximumBlockSize, "buffers bound a kernel block");
@@ -130,6 +131,33 @@ void DelayLine::write (const float* samples, int count, size_t channel)
 // ---------------------------------------------------------------------------
 // Read
 
+namespace
+{
+vec::RingRead ringReadOf (const DelayReader& reader, const DelayRing& ring, int count)
+{
+    // Output sample n is the ring signal D + 65 samples before the position
+    // where input sample n of the same chunk is (or will be) written.
+    vec::RingRead setup;
+    setup.storage = ring.storage.data();
+    setup.storageLength = ring.allocatedLength;
+    setup.ringLength = ring.ringLength;
+    setup.counter = static_cast<float> (reader.counter);
+    setup.rate = reader.sampleRate;
+    setup.shortest = reader.minimumDelay;
+    setup.longest = static_cast<float> (ring.ringLength - count);
+    setup.ramp = reader.rampVector();
+    return setup;
+}
+
+void advance (DelayReader& reader, int h, int count)
+{
+    // Mostly one subtraction; a division only for reads longer than the ring.
+    long long next = static_cast<long long> (reader.counter) + count;
+    next = next >= h ? next - h : next;
+    reader.counter = static_cast<int> (next >= h ? next % h : next);
+}
+} // namespace
+
 void DelayLine::read (DelayReader& reader, const float* delaySeconds, float* out, const DelayRing& ring, int count)
 {
     if (count <= 0 || ring.ringLength <= 0)
@@ -138,25 +166,53 @@ void DelayLine::read (DelayReader& reader, const float* delaySeconds, float* out
     // Counts above the reader's capacity are not allowed; such a call reads
     // (and advances by) only the first `capacity` samples.
     count = std::min (count, static_cast<int> (DelayReader::capacity));
+    vec::ringRead (ringReadOf (reader, ring, count), delaySeconds, out, static_cast<size_t> (count));
+    advance (reader, ring.ringLength, count);
+}
+
+void DelayLine::runChunk (DelayLine* const* lines, size_t lineCount, size_t channel, float* const* taps,
+                          const float* input, const float* feedback, int count)
+{
+    constexpr size_t most = 8;
+    if (lineCount == 0 || lineCount > most || count <= 0)
+        return;
+    const DelayLine& lead = *lines[0];
+    if (channel >= lead.rings.size() || channel >= lead.readers.size() || ! lead.rings[channel].allocated)
+        return;
+    const DelayRing& ring = lead.rings[channel];
+    const DelayReader& reader = lead.readers[channel];
+    count = std::min ({ count, static_cast<int> (DelayReader::capacity), ring.ringLength });
+
+    float* storages[most] {};
+    for (size_t j = 0; j < lineCount; ++j)
+    {
+        DelayLine& line = *lines[j];
+        assert (channel < line.rings.size() && channel < line.readers.size());
+        DelayRing& other = line.rings.data()[channel];
+        assert (other.ringLength == ring.ringLength && other.writeIndex == ring.writeIndex
+                && line.readers[channel].counter == reader.counter && line.readers[channel].sampleRate == reader.sampleRate
+                && line.readers[channel].minimumDelay == reader.minimumDelay);
+        storages[j] = other.storage.data();
+    }
+
+    vec::RingChunk chunk;
+    chunk.read = ringReadOf (reader, ring, count);
+    chunk.storages = storages;
+    chunk.rings = lineCount;
+    chunk.writeIndex = ring.writeIndex;
+    chunk.input = input;
+    chunk.feedback = feedback;
+    vec::ringChunk (chunk, taps, static_cast<size_t> (count));
+
     const int h = ring.ringLength;
-
-    // Output sample n is the ring signal D + 65 samples before the position
-    // where input sample n of the same chunk is (or will be) written.
-    vec::RingRead setup;
-    setup.storage = ring.storage.data();
-    setup.storageLength = ring.allocatedLength;
-    setup.ringLength = h;
-    setup.counter = static_cast<float> (reader.counter);
-    setup.rate = reader.sampleRate;
-    setup.shortest = reader.minimumDelay;
-    setup.longest = static_cast<float> (h - count);
-    setup.ramp = reader.rampVector();
-    vec::ringRead (setup, delaySeconds, out, static_cast<size_t> (count));
-
-    // Mostly one subtraction; a division only for reads longer than the ring.
-    long long next = static_cast<long long> (reader.counter) + count;
-    next = next >= h ? next - h : next;
-    reader.counter = static_cast<int> (next >= h ? next % h : next);
+    const int end = ring.writeIndex + count;
+    const int nextWrite = end > h + 4 ? end - h : end;
+    const int nextCounter = reader.counter + count >= h ? reader.counter + count - h : reader.counter + count;
+    for (size_t j = 0; j < lineCount; ++j)
+    {
+        lines[j]->rings.data()[channel].writeIndex = nextWrite;
+        lines[j]->readers.data()[channel].counter = nextCounter;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -102,6 +102,14 @@ public:
     // samples is clamped to [64, ringLength − count]. Advances the reader's
     // counter by `count`. `out` may be `delaySeconds`.
     static void read (DelayReader& reader, const float* delaySeconds, float* out, const DelayRing& ring, int count);
+    // `read`, then `write`, for one chunk of `count` samples of `channel` on
+    // `lineCount` (at most 8) lines at once, with one set-up for all: each
+    // line's delayed signal replaces its delays in taps[j], then its ring
+    // takes input + feedback × delayed (the input alone when `feedback` is
+    // null). The lines must have been prepared alike and only ever run
+    // together, so that they share their positions.
+    static void runChunk (DelayLine* const* lines, size_t lineCount, size_t channel, float* const* taps,
+                          const float* input, const float* feedback, int count);
 
     float maxDelayMs;
     std::vector<DelayRing> rings;

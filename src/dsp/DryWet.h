@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ProcessBlock.h"
+#include "dsp/vector/VectorOps.h"
 
 #include <cstddef>
 #include <vector>
@@ -32,6 +33,14 @@ public:
     // settings changed since the last such block.
     void computeGains (size_t count, const float* mixPercent, bool mixIsConstant = false);
     void apply (const float* dry, const float* wet, float* out, size_t count);
+    // The gains of the last computeGains, for a caller that mixes in a pass
+    // of its own: constants when the mix held, else per-sample arrays.
+    vec::MixGains gains() const
+    {
+        if (useConstantGains)
+            return { nullptr, nullptr, constantGains.dry, constantGains.wet };
+        return { dryGainBuffer.data(), wetGainBuffer.data(), 0.0f, 0.0f };
+    }
 
     std::vector<float> mixBuffer;
     std::vector<float> dryGainBuffer;

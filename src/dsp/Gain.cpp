@@ -42,6 +42,9 @@ void Gain::processChannels (float* const* channels, size_t channelCount, size_t 
                 vec::exp (gains, gains, 1);
                 constantValid = true, constantDb = db, constantGain = gains[0];
             }
+            // Unity leaves every sample as it is.
+            if (constantGain == 1.0f)
+                return;
             for (size_t ch = 0; ch < channelCount; ++ch)
                 if (channels[ch] != nullptr)
                     vec::multiplyConstant (channels[ch], constantGain, channels[ch], count);

@@ -65,6 +65,7 @@ void ParameterRamp::retarget (float x, uint64_t n)
     }
     end = x;
     remaining = n;
+    heldLength = 0;
 }
 
 bool ParameterRamp::refill (size_t numSamples)
@@ -81,6 +82,7 @@ bool ParameterRamp::refill (size_t numSamples)
         vec::clampAbove (buffer, std::max (start, end), buffer, numSamples);
         remaining = remaining > numSamples ? remaining - numSamples : 0;
         constantFilled = false;
+        heldLength = 0;
         return true;
     }
 
@@ -90,6 +92,7 @@ bool ParameterRamp::refill (size_t numSamples)
         vec::set (end, buffer, numSamples);
         constantFilled = true;
         lastFillLength = numSamples;
+        heldLength = numSamples;
         return true;
     }
     return false;
@@ -104,6 +107,7 @@ void ParameterRamp::snap()
     step = 0.0f;
     remaining = 0;
     constantFilled = false;
+    heldLength = 0;
 }
 
 ParameterValueState::ParameterValueState (bool smoothed, bool roundToIntegerTargets)

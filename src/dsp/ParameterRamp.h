@@ -36,8 +36,7 @@ public:
     {
         // Most blocks find the value held, already written at least this far,
         // and no request waiting: inline, so that they cost a few loads.
-        if (remaining == 0 && constantFilled && numSamples <= lastFillLength
-            && (pendingRequest.load (std::memory_order_relaxed) & validBit) == 0)
+        if (numSamples <= heldLength && (pendingRequest.load (std::memory_order_relaxed) & validBit) == 0)
             return false;
         return refill (numSamples);
     }
@@ -59,6 +58,10 @@ private:
     static constexpr uint64_t validBit = uint64_t (1) << 63;
 
     std::atomic<uint64_t> pendingRequest { 0 };
+    // How many samples the buffer holds one value for with nothing gliding
+    // (0 while it glides or before it is written): remaining == 0 and
+    // constantFilled, lastFillLength; kept apart for the inline check.
+    size_t heldLength = 0;
     std::atomic<float> requestedTarget { 0.0f };
 
     const bool roundToInteger;

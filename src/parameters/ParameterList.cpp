@@ -36,6 +36,8 @@ Parameter* ParameterList::addParameter (int index, std::string id, const Paramet
     auto* parameter = new Parameter (index, std::move (id), from, defaultValue);
     entriesByIndex.at (static_cast<size_t> (index)).reset (parameter);
     parameters.push_back (parameter);
+    if (auto* ramp = parameter->valueState.getRamp())
+        smoothed.push_back ({ ramp, index });
     return parameter;
 }
 
@@ -48,8 +50,7 @@ void ParameterList::addEntry (int index, std::unique_ptr<ParameterBase> entry)
 void ParameterList::fillBuffers (size_t numSamples, ParameterBufferList& bufferList)
 {
     bufferList.numSamples = numSamples;
-    for (auto* p : parameters)
-        if (auto* ramp = p->valueState.getRamp())
-            if (ramp->fill (numSamples))
-                bufferList.publish (p->index, ramp->data(), ramp->holdsConstant());
+    for (const auto& slot : smoothed)
+        if (slot.ramp->fill (numSamples))
+            bufferList.publish (slot.index, slot.ramp->data(), slot.ramp->holdsConstant());
 }

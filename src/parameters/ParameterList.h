@@ -44,4 +44,12 @@ protected:
 private:
     std::vector<std::unique_ptr<ParameterBase>> entriesByIndex;
     std::vector<Parameter*> parameters;
+    // The glides of the smoothed parameters and their slots, side by side for
+    // the per-block fill.
+    struct SmoothedSlot
+    {
+        ParameterRamp* ramp;
+        int index;
+    };
+    std::vector<SmoothedSlot> smoothed;
 };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -699,5 +700,78 @@ TEST (DelayLine, PerSampleBufferPathMatchesTheReference)
             const auto expectedPlain = referenceComb (x, delaySamples, std::vector<float> (total, 0.0f));
             for (size_t t = 0; t < total; ++t)
                 ASSERT_NEAR (yp[t], expectedPlain[t], 1.0e-5) << "t = " << t;
+        }
+}
+
+// Several lines run together in one call give each line exactly what reading
+// it and then writing it on its own gives: the same delayed samples, rings and
+// positions, with and without feedback, across random chunk lengths that
+// wrap the ring at varied offsets and delays beyond both clamps.
+TEST (DelayLine, RunChunkOfSeveralLinesMatchesEachLineOnItsOwn)
+{
+    constexpr float rate = 48000.0f;
+    constexpr int lineCount = 3;
+    constexpr size_t channel = 1;
+    for (const vec::Isa isa : supportedIsas())
+        for (const bool withFeedback : { false, true })
+        {
+            SCOPED_TRACE (std::string (isaName (isa)) + (withFeedback ? ", feedback" : ", no feedback"));
+            IsaScope scope (isa);
+            std::vector<std::unique_ptr<DelayLine>> together, alone;
+            std::vector<DelayLine*> togetherList;
+            for (int j = 0; j < lineCount; ++j)
+            {
+                together.push_back (std::make_unique<DelayLine> (38.0f));
+                alone.push_back (std::make_unique<DelayLine> (38.0f));
+                together.back()->prepare (2, rate);
+                alone.back()->prepare (2, rate);
+                togetherList.push_back (together.back().get());
+            }
+            const int h = together[0]->rings[channel].ringLength;
+
+            const auto input = noise (size_t (4 * h), 31);
+            const auto feedback = noise (size_t (4 * h), 32, 0.9f);
+            std::mt19937 choose (33);
+            std::uniform_int_distribution<int> lengths (1, 64);
+            // From below the shortest delay to beyond the longest.
+            std::uniform_real_distribution<float> delays (0.0f, 0.045f);
+            size_t at = 0;
+            while (at + 64 <= input.size())
+            {
+                const int count = lengths (choose);
+                std::array<std::vector<float>, lineCount> tapsTogether, tapsAlone;
+                float* taps[lineCount] {};
+                for (int j = 0; j < lineCount; ++j)
+                {
+                    tapsTogether[size_t (j)].resize (size_t (count));
+                    for (auto& d : tapsTogether[size_t (j)])
+                        d = delays (choose);
+                    tapsAlone[size_t (j)] = tapsTogether[size_t (j)];
+                    taps[j] = tapsTogether[size_t (j)].data();
+                }
+                const float* gains = withFeedback ? feedback.data() + at : nullptr;
+                DelayLine::runChunk (togetherList.data(), lineCount, channel, taps, input.data() + at, gains, count);
+
+                for (int j = 0; j < lineCount; ++j)
+                {
+                    DelayLine& line = *alone[size_t (j)];
+                    float* tap = tapsAlone[size_t (j)].data();
+                    DelayLine::read (line.readers[channel], tap, tap, line.rings[channel], count);
+                    std::vector<float> written (input.begin() + long (at), input.begin() + long (at) + count);
+                    if (withFeedback)
+                        vec::multiplyAdd (tap, gains, input.data() + at, written.data(), size_t (count));
+                    line.write (written.data(), count, channel);
+                    ASSERT_EQ (tapsTogether[size_t (j)], tapsAlone[size_t (j)]) << "line " << j << " at " << at;
+                }
+                at += size_t (count);
+            }
+            for (int j = 0; j < lineCount; ++j)
+            {
+                EXPECT_EQ (together[size_t (j)]->rings[channel].storage, alone[size_t (j)]->rings[channel].storage);
+                EXPECT_EQ (together[size_t (j)]->rings[channel].writeIndex, alone[size_t (j)]->rings[channel].writeIndex);
+                EXPECT_EQ (together[size_t (j)]->readers[channel].counter, alone[size_t (j)]->readers[channel].counter);
+                // The other channel is left alone.
+                EXPECT_EQ (together[size_t (j)]->rings[0].storage, std::vector<float> (size_t (h + 4), 0.0f));
+            }
         }
 }

@@ -418,6 +418,60 @@ TEST_P (VectorOpsTest, TanhSumAddsTheSaturatedSignalsInOrder)
             }
 }
 
+// The mixed pass: dry × dry gain + wet × wet gain, wet being tanhSum's own
+// result on the same instruction set, with gains per sample or constant, the
+// output over the dry signal or apart, and a NaN in the wet sum.
+TEST_P (VectorOpsTest, TanhSumMixMixesTheSumWithTheDrySignal)
+{
+    std::mt19937 rng (78);
+    std::vector<std::vector<float>> signals (4, std::vector<float> (maxCount));
+    std::vector<float> dry (maxCount), dryGains (maxCount), wetGains (maxCount);
+    for (auto* v : { &signals[0], &signals[1], &signals[2], &signals[3], &dry })
+        for (auto& x : *v)
+            x = uniform (rng, -3.0f, 3.0f);
+    for (size_t i = 0; i < maxCount; ++i)
+        dryGains[i] = uniform (rng, 0.0f, 1.0f), wetGains[i] = uniform (rng, 0.0f, 1.0f);
+    const float gain = 0.5f;
+
+    for (const size_t inputs : { 1u, 4u })
+        for (const size_t count : counts)
+            for (const bool perSample : { false, true })
+                for (const bool inPlace : { false, true })
+                {
+                    SCOPED_TRACE (std::to_string (inputs) + " inputs, count " + std::to_string (count)
+                                  + (perSample ? ", per-sample gains" : ", constant gains") + (inPlace ? ", in place" : ""));
+                    std::vector<std::vector<float>> copies (signals.begin(), signals.begin() + long (inputs));
+                    const size_t poisoned = count > 1 ? count / 2 : maxCount;
+                    if (poisoned < count)
+                        copies.back()[poisoned] = std::numeric_limits<float>::quiet_NaN();
+                    std::vector<const float*> in;
+                    for (const auto& copy : copies)
+                        in.push_back (copy.data());
+
+                    std::vector<float> wet (maxCount);
+                    const bool wetReplaced = vec::tanhSum (in.data(), inputs, gain, wet.data(), count);
+                    const vec::MixGains gains = perSample ? vec::MixGains { dryGains.data(), wetGains.data(), 0.0f, 0.0f }
+                                                          : vec::MixGains { nullptr, nullptr, 0.7f, 0.3f };
+                    std::vector<float> dryCopy = dry, separate (maxCount + 1, 7.0f);
+                    float* out = inPlace ? dryCopy.data() : separate.data();
+                    EXPECT_EQ (vec::tanhSumMix (in.data(), inputs, gain, dryCopy.data(), gains, out, count), wetReplaced);
+                    EXPECT_EQ (wetReplaced, poisoned < count);
+
+                    for (size_t i = 0; i < count; ++i)
+                    {
+                        const double dg = perSample ? dryGains[i] : 0.7, wg = perSample ? wetGains[i] : 0.3;
+                        const double d = double (float (dry[i] * float (dg))), w = double (float (wet[i] * float (wg)));
+                        // Each product rounded, then the sum; a fused multiply-add may
+                        // skip the rounding of either product.
+                        ASSERT_NEAR (out[i], d + w, ulp (d + w) + ulp (d) + ulp (w)) << i;
+                    }
+                    if (! inPlace)
+                    {
+                        EXPECT_EQ (separate[count], 7.0f);
+                    }
+                }
+}
+
 // Several signals in one call: each the very samples a call of its own gives.
 TEST_P (VectorOpsTest, SwingCosTurnsGivesEachSignalItsOwnShift)
 {

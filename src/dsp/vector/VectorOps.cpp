@@ -173,6 +173,12 @@ bool tanhSum (const float* const* in, size_t inputs, float gain, float* out, siz
     assert (inputs >= 1 && inputs <= 8);
     return kernels().tanhSum (in, inputs, gain, out, count);
 }
+bool tanhSumMix (const float* const* in, size_t inputs, float gain, const float* dry, const MixGains& gains, float* out,
+                 size_t count)
+{
+    assert (inputs >= 1 && inputs <= 8);
+    return kernels().tanhSumMix (in, inputs, gain, dry, gains, out, count);
+}
 void power (const float* base, const float* exponent, float* out, size_t count) { kernels().power (base, exponent, out, count); }
 
 void fractionalPart (const float* in, float* out, size_t count) { kernels().fractionalPart (in, out, count); }
@@ -181,6 +187,12 @@ void truncate (const float* in, float* out, size_t count) { kernels().truncate (
 void ringRead (const RingRead& ring, const float* delaySeconds, float* out, size_t count)
 {
     kernels().ringRead (ring, delaySeconds, out, count);
+}
+
+void ringChunk (const RingChunk& chunk, float* const* taps, size_t count)
+{
+    assert (chunk.rings >= 1 && chunk.rings <= 8 && count <= size_t (chunk.read.ringLength));
+    kernels().ringChunk (chunk, taps, count);
 }
 
 size_t biquadStateSize()

@@ -78,6 +78,20 @@ void tanh (const float* in, float* out, size_t count);
 // arrays, summed in that order, with every NaN and ±infinity replaced by 0;
 // returns whether any was. `out` may be in[0].
 bool tanhSum (const float* const* in, size_t inputs, float gain, float* out, size_t count);
+// The gains of a dry/wet mix: per sample where the arrays are set, else the
+// constants.
+struct MixGains
+{
+    const float* dry = nullptr;
+    const float* wet = nullptr;
+    float dryConstant = 0.0f;
+    float wetConstant = 0.0f;
+};
+// tanhSum, mixed with `dry` in the same pass: out = dry × dry gain + wet ×
+// wet gain, wet being what tanhSum would write. `out` may be `dry` (not any
+// of `in`). Returns whether any wet sample was non-finite.
+bool tanhSumMix (const float* const* in, size_t inputs, float gain, const float* dry, const MixGains& gains, float* out,
+                 size_t count);
 // out = base ^ exponent, element-wise.
 void power (const float* base, const float* exponent, float* out, size_t count);
 
@@ -107,6 +121,26 @@ struct RingRead
     const float* ramp = nullptr;
 };
 void ringRead (const RingRead& ring, const float* delaySeconds, float* out, size_t count);
+
+// One chunk of `count` samples through `rings` (1 … 8) rings that share their
+// geometry and positions (`read` with its storage unset, and `writeIndex`),
+// each read as ringRead reads it and then written. For ring k: taps[k] holds
+// the delays in seconds and receives the delayed signal; after all reads,
+// input + feedback × taps[k] (one multiplyAdd; the input alone when
+// `feedback` is null) goes into storages[k] from `writeIndex` on, wrapping
+// from ringLength + 4 to 4; a write that wraps refreshes the guard
+// storage[0 … 3] from storage[ringLength … ringLength + 3] (DelayLine::write's
+// rule). `count` is at most ringLength; the caller advances its positions.
+struct RingChunk
+{
+    RingRead read;
+    float* const* storages = nullptr;
+    size_t rings = 0;
+    int writeIndex = 4;
+    const float* input = nullptr;
+    const float* feedback = nullptr;
+};
+void ringChunk (const RingChunk& chunk, float* const* taps, size_t count);
 
 // One second-order IIR section:
 //   y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]

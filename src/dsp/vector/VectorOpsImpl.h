@@ -69,12 +69,15 @@ struct KernelTable
                            float* const* out, size_t signals, size_t count);
     void (*tanh) (const float* in, float* out, size_t count);
     bool (*tanhSum) (const float* const* in, size_t inputs, float gain, float* out, size_t count);
+    bool (*tanhSumMix) (const float* const* in, size_t inputs, float gain, const float* dry, const MixGains& gains,
+                        float* out, size_t count);
     void (*power) (const float* base, const float* exponent, float* out, size_t count);
 
     void (*fractionalPart) (const float* in, float* out, size_t count);
     void (*truncate) (const float* in, float* out, size_t count);
 
     void (*ringRead) (const RingRead& ring, const float* delaySeconds, float* out, size_t count);
+    void (*ringChunk) (const RingChunk& chunk, float* const* taps, size_t count);
 
     void (*biquadFilter) (BiquadSection* section, float* samples, size_t count);
     void (*biquadFilterPair) (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
@@ -334,27 +337,17 @@ struct VectorKernels
 
     // The rest goes through batches padded with 1.0, as in mapPadded. The
     // finiteness test is copyFinite's.
-    static bool tanhSum (const float* const* in, size_t inputs, float gain, float* out, size_t count) noexcept
+    // The sum of tanh over `inputs` arrays at one batch, scaled; `rest` lanes
+    // (all when zero) read from the arrays, the others a padding of 1.
+    static Batch scaledTanhSum (const float* const* in, size_t inputs, size_t i, size_t rest, Batch scale) noexcept
     {
-        inputs = inputs < 1 ? 1 : (inputs > 8 ? 8 : inputs);
-        const Batch zero (0.0f), scale (gain);
-        auto allFinite = zero == zero;
-        size_t i = 0;
-        for (; i + width <= count; i += width)
+        if (rest == 0)
         {
             Batch sum = xsimd::tanh (load (in[0] + i));
             for (size_t k = 1; k < inputs; ++k)
                 sum = sum + xsimd::tanh (load (in[k] + i));
-            sum = sum * scale;
-            const auto finite = (sum - sum) == zero;
-            xsimd::select (finite, sum, zero).store_unaligned (out + i);
-            allFinite = allFinite && finite;
+            return sum * scale;
         }
-        bool replaced = ! xsimd::all (allFinite);
-
-        const size_t rest = count - i;
-        if (rest == 0)
-            return replaced;
         alignas (alignment) float lanes[width];
         Batch sum;
         for (size_t k = 0; k < inputs; ++k)
@@ -364,15 +357,85 @@ struct VectorKernels
             const Batch t = xsimd::tanh (Batch::load_aligned (lanes));
             sum = k == 0 ? t : sum + t;
         }
-        (sum * scale).store_aligned (lanes);
-        for (size_t j = 0; j < rest; ++j)
+        return sum * scale;
+    }
+
+    // `count` samples of the scaled tanh sum, non-finite ones as 0, handed to
+    // `put (i, rest, wet)` batch by batch (`rest` 0 for a whole batch, else the
+    // number of valid lanes of the last); returns whether any was replaced.
+    template <class Put>
+    static bool forTanhSum (const float* const* in, size_t inputs, float gain, size_t count, Put put) noexcept
+    {
+        inputs = inputs < 1 ? 1 : (inputs > 8 ? 8 : inputs);
+        const Batch zero (0.0f), scale (gain);
+        auto allFinite = zero == zero;
+        size_t i = 0;
+        for (; i + width <= count; i += width)
         {
-            const float x = lanes[j];
-            const bool finite = (x - x) == 0.0f;
-            out[i + j] = finite ? x : 0.0f;
-            replaced = replaced || ! finite;
+            const Batch sum = scaledTanhSum (in, inputs, i, 0, scale);
+            const auto finite = (sum - sum) == zero;
+            put (i, 0, xsimd::select (finite, sum, zero));
+            allFinite = allFinite && finite;
+        }
+        bool replaced = ! xsimd::all (allFinite);
+        const size_t rest = count - i;
+        if (rest != 0)
+        {
+            // Only the lanes that hold samples count; the padding is left out.
+            const Batch sum = scaledTanhSum (in, inputs, i, rest, scale);
+            alignas (alignment) float lanes[width];
+            sum.store_aligned (lanes);
+            for (size_t j = 0; j < rest; ++j)
+            {
+                const bool finite = (lanes[j] - lanes[j]) == 0.0f;
+                lanes[j] = finite ? lanes[j] : 0.0f;
+                replaced = replaced || ! finite;
+            }
+            put (i, rest, Batch::load_aligned (lanes));
         }
         return replaced;
+    }
+
+    static bool tanhSum (const float* const* in, size_t inputs, float gain, float* out, size_t count) noexcept
+    {
+        return forTanhSum (in, inputs, gain, count, [out] (size_t i, size_t rest, Batch wet)
+        {
+            if (rest == 0)
+            {
+                wet.store_unaligned (out + i);
+                return;
+            }
+            alignas (alignment) float lanes[width];
+            wet.store_aligned (lanes);
+            for (size_t j = 0; j < rest; ++j)
+                out[i + j] = lanes[j];
+        });
+    }
+
+    static bool tanhSumMix (const float* const* in, size_t inputs, float gain, const float* dry, const MixGains& gains,
+                            float* out, size_t count) noexcept
+    {
+        const Batch dryConstant (gains.dryConstant), wetConstant (gains.wetConstant);
+        return forTanhSum (in, inputs, gain, count, [&] (size_t i, size_t rest, Batch wet)
+        {
+            if (rest == 0)
+            {
+                const Batch dryGain = gains.dry != nullptr ? load (gains.dry + i) : dryConstant;
+                const Batch wetGain = gains.wet != nullptr ? load (gains.wet + i) : wetConstant;
+                const Batch d = load (dry + i) * dryGain;
+                const Batch w = wet * wetGain;
+                (d + w).store_unaligned (out + i);
+                return;
+            }
+            alignas (alignment) float lanes[width];
+            wet.store_aligned (lanes);
+            for (size_t j = 0; j < rest; ++j)
+            {
+                const float d = dry[i + j] * (gains.dry != nullptr ? gains.dry[i + j] : gains.dryConstant);
+                const float w = lanes[j] * (gains.wet != nullptr ? gains.wet[i + j] : gains.wetConstant);
+                out[i + j] = d + w;
+            }
+        });
     }
 
     // xsimd::pow works as exp(y log|x|) and returns 0 for every power of zero,
@@ -528,46 +591,63 @@ struct VectorKernels
         }
     }
 
-    static void ringRead (const RingRead& r, const float* delaySeconds, float* out, size_t count) noexcept
+    // The constants of one ring geometry, broadcast once for any number of
+    // rings that share it.
+    struct RingGeometry
     {
         using Index = xsimd::batch<int32_t, Arch>;
-        const Batch rate (r.rate), shortest (r.shortest), longest (r.longest), counter (r.counter);
-        const Batch ringSize (static_cast<float> (r.ringLength)), four (4.0f), zero (0.0f);
-        const Batch minusSixth (-1.0f / 6.0f), sixth (1.0f / 6.0f);
-        const Index first (0), lastOldest (r.storageLength - 4), three (3);
-        alignas (alignment) int32_t laneNumbers[width];
-        for (size_t j = 0; j < width; ++j)
-            laneNumbers[j] = static_cast<int32_t> (j);
-        const Index lanes = Index::load_aligned (laneNumbers);
+
+        explicit RingGeometry (const RingRead& r) noexcept
+            : read (r), rate (r.rate), shortest (r.shortest), longest (r.longest), counter (r.counter),
+              ringSize (static_cast<float> (r.ringLength)), lastOldest (r.storageLength - 4)
+        {
+            alignas (alignment) int32_t laneNumbers[width];
+            for (size_t j = 0; j < width; ++j)
+                laneNumbers[j] = static_cast<int32_t> (j);
+            lanes = Index::load_aligned (laneNumbers);
+        }
+
+        const RingRead& read;
+        Batch rate, shortest, longest, counter, ringSize;
+        Index lastOldest, lanes;
+    };
+
+    static void readRing (const RingGeometry& geometry, const float* storage, const float* delaySeconds, float* out,
+                          size_t count) noexcept
+    {
+        using Index = typename RingGeometry::Index;
+        const RingRead& r = geometry.read;
+        const Batch four (4.0f), zero (0.0f), minusSixth (-1.0f / 6.0f), sixth (1.0f / 6.0f);
+        const Index first (0), three (3);
 
         size_t i = 0;
         for (; i + width <= count; i += width)
         {
-            Batch delay = load (delaySeconds + i) * rate;
-            delay = xsimd::select (delay < shortest, shortest, delay);
-            delay = xsimd::select (delay > longest, longest, delay);
+            Batch delay = load (delaySeconds + i) * geometry.rate;
+            delay = xsimd::select (delay < geometry.shortest, geometry.shortest, delay);
+            delay = xsimd::select (delay > geometry.longest, geometry.longest, delay);
             const Batch whole = xsimd::to_float (xsimd::to_int (delay));
             const Batch f = delay - whole;
             const Batch g = f * minusSixth + sixth;
 
-            Batch position = -(whole + load (r.ramp + i)) + counter;
-            position = position + xsimd::select (position < four, ringSize, zero);
+            Batch position = -(whole + load (r.ramp + i)) + geometry.counter;
+            position = position + xsimd::select (position < four, geometry.ringSize, zero);
             // The four taps of each lane are neighbours: P, P − 1, P − 2, P − 3.
             alignas (alignment) int32_t oldest[width];
-            const Index oldestTaps = xsimd::clip (xsimd::to_int (position) - three, first, lastOldest);
+            const Index oldestTaps = xsimd::clip (xsimd::to_int (position) - three, first, geometry.lastOldest);
             oldestTaps.store_aligned (oldest);
             Batch y0, y1, y2, y3;
-            if (xsimd::all (oldestTaps == Index (oldest[0]) + lanes))
+            if (xsimd::all (oldestTaps == Index (oldest[0]) + geometry.lanes))
             {
                 // While the whole delay stays put and the ring does not wrap
                 // within the batch, each lane's taps lie one sample on from
                 // the previous lane's: four plain loads serve every lane.
-                const float* taps = r.storage + oldest[0];
+                const float* taps = storage + oldest[0];
                 y3 = load (taps), y2 = load (taps + 1), y1 = load (taps + 2), y0 = load (taps + 3);
             }
             else
             {
-                loadTaps (r.storage, oldest, y0, y1, y2, y3);
+                loadTaps (storage, oldest, y0, y1, y2, y3);
             }
             lagrange (y0, y1, y2, y3, f, g).store_unaligned (out + i);
         }
@@ -585,9 +665,57 @@ struct VectorKernels
             float position = -(whole + r.ramp[i]) + r.counter;
             if (position < 4.0f)
                 position += static_cast<float> (r.ringLength);
-            const float* taps = r.storage + oldestTap (static_cast<int> (position));
+            const float* taps = storage + oldestTap (static_cast<int> (position));
             out[i] = lagrange (taps[3], taps[2], taps[1], taps[0], f, g);
         }
+    }
+
+    static void ringRead (const RingRead& r, const float* delaySeconds, float* out, size_t count) noexcept
+    {
+        readRing (RingGeometry (r), r.storage, delaySeconds, out, count);
+    }
+
+    // `count` samples of `input` (+ `feedback` × `delayed`, as multiplyAdd
+    // computes it) into one ring from `at` on, in at most two runs.
+    static void writeRing (float* storage, int ringLength, int at, const float* input, const float* feedback,
+                           const float* delayed, size_t count) noexcept
+    {
+        const auto put = [feedback, input, delayed] (size_t from, size_t length, float* target)
+        {
+            if (feedback != nullptr)
+            {
+                multiplyAdd (delayed + from, feedback + from, input + from, target, length);
+                return;
+            }
+            size_t i = 0;
+            for (; i + width <= length; i += width)
+                load (input + from + i).store_unaligned (target + i);
+            for (; i < length; ++i)
+                target[i] = input[from + i];
+        };
+
+        const size_t end = static_cast<size_t> (at) + count;
+        const size_t ringEnd = static_cast<size_t> (ringLength) + 4;
+        if (end <= ringEnd)
+        {
+            put (0, count, storage + at);
+            return;
+        }
+        const size_t first = ringEnd - static_cast<size_t> (at);
+        put (0, first, storage + at);
+        put (first, count - first, storage + 4);
+        for (int k = 0; k < 4; ++k)
+            storage[k] = storage[ringLength + k];
+    }
+
+    static void ringChunk (const RingChunk& chunk, float* const* taps, size_t count) noexcept
+    {
+        const RingGeometry geometry (chunk.read);
+        for (size_t k = 0; k < chunk.rings; ++k)
+            readRing (geometry, chunk.storages[k], taps[k], taps[k], count);
+        for (size_t k = 0; k < chunk.rings; ++k)
+            writeRing (chunk.storages[k], chunk.read.ringLength, chunk.writeIndex, chunk.input, chunk.feedback, taps[k],
+                       count);
     }
 
     static void biquadFilter (BiquadSection* section, float* samples, size_t count) noexcept
@@ -662,10 +790,12 @@ struct VectorKernels
                  &swingCosTurns,
                  &tanh,
                  &tanhSum,
+                 &tanhSumMix,
                  &power,
                  &fractionalPart,
                  &truncate,
                  &ringRead,
+                 &ringChunk,
                  &biquadFilter,
                  &biquadFilterPair };
     }
