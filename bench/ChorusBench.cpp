@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -101,6 +103,38 @@ void Kernel (benchmark::State& state)
     reportRates (state, lines * channels);
 }
 
+// One block size against 128-sample blocks, each on a kernel of its own, in
+// turns within every iteration, so that a change of the machine's speed (other
+// work, clock changes) falls on both alike; reports the median of the
+// per-turn ratios of their times.
+void BlockCostAgainst128 (benchmark::State& state)
+{
+    const int blockSize = int (state.range (0));
+    KernelSetup setup (4), reference (4);
+    const auto input = noise (framesPerIteration);
+    auto audio = input;
+    std::vector<double> ratios;
+    const auto timeOne = [&] (KernelSetup& kernel, int size)
+    {
+        audio = input;
+        float* pointers[] = { audio[0].data(), audio[1].data() };
+        const auto start = std::chrono::steady_clock::now();
+        kernel.run (pointers, framesPerIteration, size);
+        benchmark::DoNotOptimize (audio[0].data());
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        const double base = timeOne (reference, 128);
+        const double cost = timeOne (setup, blockSize);
+        state.SetIterationTime (cost);
+        ratios.push_back (cost / base);
+    }
+    std::nth_element (ratios.begin(), ratios.begin() + long (ratios.size() / 2), ratios.end());
+    state.counters["vs128"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    reportRates (state, 4 * channels);
+}
+
 // A burst, then silence decaying through feedback 0.98: the tail falls into
 // subnormal numbers unless the processor flushes them. The kernel alone keeps
 // the FPU as it finds it; the processor sets flush-to-zero for its blocks.
@@ -182,9 +216,10 @@ void ScalarReference (benchmark::State& state)
     reportRates (state, 4 * channels);
 }
 
-// The guard against NaN and infinity: the kernel copies its input with the
-// check (argument 1) where a plain copy (0) would do, and checks the wet sum
-// of each channel in place once more; in 128-sample blocks, per stereo frame.
+// The guard against NaN and infinity on the input: the kernel copies its input
+// with the check (argument 1) where a plain copy (0) would do; in 128-sample
+// blocks, per stereo frame. (The wet sum is checked inside the pass that
+// saturates and mixes the lines, a compare per vector.)
 void InputCheck (benchmark::State& state)
 {
     const bool checked = state.range (0) != 0;
@@ -212,6 +247,17 @@ BENCHMARK (Kernel)
     ->ArgsProduct ({ { 1, 2, 3 }, { 32, 128, 512, 4096 } })
     ->ArgsProduct ({ { 4 }, { std::begin (blockSizes), std::end (blockSizes) } })
     ->Unit (benchmark::kMillisecond);
+BENCHMARK (BlockCostAgainst128)
+    ->Arg (32)
+    ->Arg (64)
+    ->Arg (256)
+    ->Arg (512)
+    ->Arg (1000)
+    ->Arg (4096)
+    ->Arg (10000)
+    ->UseManualTime()
+    ->Iterations (300)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (FeedbackTail)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (JuceChorus)->Arg (128)->Unit (benchmark::kMillisecond);
 BENCHMARK (ScalarReference)->Unit (benchmark::kMillisecond);
@@ -236,6 +282,8 @@ public:
                 medianNames.insert (name);
             nsPerVoiceFrame[name] = run.counters.at ("ns/voice-frame");
             nsPerFrame[name] = run.counters.at ("ns/frame");
+            if (const auto found = run.counters.find ("vs128"); found != run.counters.end())
+                against128[name] = found->second;
         }
     }
 
@@ -253,22 +301,25 @@ public:
         if (juceVoice > 0.0)
             std::printf ("  juce::dsp::Chorus per voice / kernel per voice:  %.2fx  (target >= 3.5)\n", juceVoice / ours);
 
-        // Block-size cost relative to 128-sample blocks.
+        // Block-size cost relative to 128-sample blocks, measured in turns.
+        const auto ratioOf = [this] (int size)
+        {
+            const std::string prefix = "BlockCostAgainst128/" + std::to_string (size) + "/";
+            const auto found = against128.lower_bound (prefix);
+            return found != against128.end() && found->first.compare (0, prefix.size(), prefix) == 0 ? found->second : 0.0;
+        };
         double dearest = 0.0;
         int dearestSize = 0;
         for (int size : blockSizes)
-        {
-            if (size == 32 || size == 128)
-                continue;
-            const double cost = get ("Kernel/4/" + std::to_string (size));
-            if (cost > dearest)
-                dearest = cost, dearestSize = size;
-        }
-        if (const double small = get ("Kernel/4/32"); small > 0.0)
-            std::printf ("  32-sample blocks / 128-sample blocks:            %.2fx  (target <= 1.10)\n", small / ours);
+            if (size > 128 && ratioOf (size) > dearest)
+                dearest = ratioOf (size), dearestSize = size;
+        if (const double small = ratioOf (32); small > 0.0)
+            std::printf ("  32-sample blocks / 128-sample blocks:            %.2fx  (target <= 1.10)\n", small);
+        if (const double between = ratioOf (64); between > 0.0)
+            std::printf ("  64-sample blocks / 128-sample blocks:            %.2fx\n", between);
         if (dearest > 0.0)
-            std::printf ("  dearest other block size up to 10,000 / 128:     %.2fx  at %d  (target <= 1)\n",
-                         dearest / ours, dearestSize);
+            std::printf ("  dearest larger block size up to 10,000 / 128:    %.2fx  at %d  (target <= 1)\n", dearest,
+                         dearestSize);
         if (scalar > 0.0)
             std::printf ("  scalar per-sample model / kernel:                %.2fx\n", scalar / ours);
         if (tailBare > 0.0 && tailProcessor > 0.0)
@@ -278,13 +329,14 @@ public:
         const double copy = nsPerFrame.count ("InputCheck/0") ? double (nsPerFrame["InputCheck/0"]) : 0.0;
         const double check = nsPerFrame.count ("InputCheck/1") ? double (nsPerFrame["InputCheck/1"]) : 0.0;
         if (copy > 0.0 && check > 0.0)
-            std::printf ("  non-finite checks (input and wet) / kernel:      %.2f %%  (checked copy %.2fx a plain one)\n",
-                         100.0 * (check - copy + check) / (ours * 8), check / copy);
+            std::printf ("  input's non-finite check / kernel:               %.2f %%  (checked copy %.2fx a plain one)\n",
+                         100.0 * (check - copy) / (ours * 8), check / copy);
     }
 
 private:
     std::map<std::string, double> nsPerVoiceFrame;
     std::map<std::string, double> nsPerFrame;
+    std::map<std::string, double> against128;
     std::set<std::string> medianNames;
 };
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // ---------------------------------------------------------------------------
 // Coefficients. Single precision unless stated. For the shelves, the terms
@@ -169,7 +170,9 @@ VectorBiquadState::~VectorBiquadState()
 void VectorBiquadState::rebuild (const float taps[6])
 {
     // The same taps build the same section: keep it (and skip five divisions).
-    if (iirState != nullptr && std::equal (taps, taps + 6, builtTaps))
+    // Compared as bytes: three word compares where a float compare loop costs
+    // more than the filter of a short block; -0 against +0 merely rebuilds.
+    if (iirState != nullptr && std::memcmp (taps, builtTaps, sizeof builtTaps) == 0)
         return;
     std::copy (taps, taps + 6, builtTaps);
 
@@ -229,39 +232,43 @@ void BiquadFilter::clearMemory()
         state->iirState = nullptr;
 }
 
+void BiquadFilter::updateCoefficients (const BiquadFilterParameters& parameters, size_t t)
+{
+    const float frequency = parameters.useFrequencyBuffer && parameters.frequencyBuffer != nullptr
+                                ? parameters.frequencyBuffer[t]
+                                : parameters.frequency;
+    const float resonanceDb = parameters.useResonanceDbBuffer && parameters.resonanceDbBuffer != nullptr
+                                  ? parameters.resonanceDbBuffer[t]
+                                  : parameters.resonanceDb;
+    const float gainDb = parameters.useGainDbBuffer && parameters.gainDbBuffer != nullptr ? parameters.gainDbBuffer[t]
+                                                                                            : parameters.gainDb;
+
+    if (coefficientsDirty || frequency != cachedFrequency || resonanceDb != cachedResonanceDb || gainDb != cachedGainDb
+        || static_cast<int> (filterType) != cachedType)
+    {
+        coefficients.compute (frequency, resonanceDb, gainDb, filterType);
+        cachedFrequency = frequency;
+        cachedResonanceDb = resonanceDb;
+        cachedGainDb = gainDb;
+        cachedType = static_cast<int> (filterType);
+        coefficientsDirty = false;
+        ++computations;
+    }
+}
+
 template <typename Body>
 void BiquadFilter::forEachSubBlock (size_t count, const BiquadFilterParameters& parameters, Body&& body)
 {
-    const float* frequencyBuffer = parameters.useFrequencyBuffer ? parameters.frequencyBuffer : nullptr;
-    const float* resonanceBuffer = parameters.useResonanceDbBuffer ? parameters.resonanceDbBuffer : nullptr;
-    const float* gainBuffer = parameters.useGainDbBuffer ? parameters.gainDbBuffer : nullptr;
-
-    const bool split = frequencyBuffer != nullptr && resonanceBuffer != nullptr;
+    const bool split = parameters.useFrequencyBuffer && parameters.frequencyBuffer != nullptr
+                       && parameters.useResonanceDbBuffer && parameters.resonanceDbBuffer != nullptr;
     const size_t subBlock = split ? static_cast<size_t> (std::clamp<uint64_t> (updateInterval, 1, count > 0 ? count : 1))
                                   : count;
 
     for (size_t t = 0; t < count; t += subBlock)
     {
-        const size_t length = std::min (subBlock, count - t);
-
-        const float frequency = frequencyBuffer != nullptr ? frequencyBuffer[t] : parameters.frequency;
-        const float resonanceDb = resonanceBuffer != nullptr ? resonanceBuffer[t] : parameters.resonanceDb;
-        const float gainDb = gainBuffer != nullptr ? gainBuffer[t] : parameters.gainDb;
-
-        if (coefficientsDirty || frequency != cachedFrequency || resonanceDb != cachedResonanceDb
-            || gainDb != cachedGainDb || static_cast<int> (filterType) != cachedType)
-        {
-            coefficients.compute (frequency, resonanceDb, gainDb, filterType);
-            cachedFrequency = frequency;
-            cachedResonanceDb = resonanceDb;
-            cachedGainDb = gainDb;
-            cachedType = static_cast<int> (filterType);
-            coefficientsDirty = false;
-            ++computations;
-        }
-
+        updateCoefficients (parameters, t);
         const float taps[6] { coefficients.b0, coefficients.b1, coefficients.b2, 1.0f, coefficients.a1, coefficients.a2 };
-        body (t, length, taps);
+        body (t, std::min (subBlock, count - t), taps);
     }
 }
 
@@ -290,6 +297,23 @@ void BiquadFilter::processStereo (float* left, float* right, size_t count, const
     const size_t stages = static_cast<size_t> (std::clamp (stagesUsed, 0, stagesPerChannel));
     if (channels < 2 || 1 + (stages > 0 ? stages - 1 : 0) * channels >= states.size())
         return;
+
+    const bool split = parameters.useFrequencyBuffer && parameters.frequencyBuffer != nullptr
+                       && parameters.useResonanceDbBuffer && parameters.resonanceDbBuffer != nullptr;
+    if (stages == 1 && ! split)
+    {
+        // One section per channel with one set of coefficients: the usual
+        // case, and for short blocks the set-up below would cost more than
+        // the filter itself.
+        updateCoefficients (parameters, 0);
+        const float taps[6] { coefficients.b0, coefficients.b1, coefficients.b2, 1.0f, coefficients.a1, coefficients.a2 };
+        VectorBiquadState& first = *states[0];
+        VectorBiquadState& second = *states[1];
+        VectorBiquadState::runPair (taps, first, left, second, right, count);
+        first.afterProcessHook();
+        second.afterProcessHook();
+        return;
+    }
 
     forEachSubBlock (count, parameters, [&] (size_t t, size_t length, const float* taps)
     {

@@ -141,6 +141,8 @@ public:
     BiquadCoefficients coefficients;
 
 private:
+    // Brings the coefficients up to date for the parameters at sample `t`.
+    void updateCoefficients (const BiquadFilterParameters& parameters, size_t t);
     // Runs `body (offset, length, taps)` for each sub-block of `count` samples,
     // with coefficients brought up to date for it.
     template <typename Body>

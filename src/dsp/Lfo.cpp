@@ -264,12 +264,16 @@ void Lfo::advanceRamp (size_t count, float g, const LfoInputs& inputs)
     if (holdEnabled && periodMs > 0.0f)
         generateHoldValues (count, periodMs, inputs, g);
 
-    const float increment =
-        periodMs > 0.0f && std::isfinite (periodMs) ? static_cast<float> ((1000.0 / periodMs) / sampleRate) : 0.0f;
+    // Two divisions in double precision: worked out again only when the
+    // period or the rate changed.
+    if (periodMs != incrementPeriodMs || sampleRate != incrementRate)
+    {
+        incrementPeriodMs = periodMs, incrementRate = sampleRate;
+        increment = periodMs > 0.0f && std::isfinite (periodMs) ? static_cast<float> ((1000.0 / periodMs) / sampleRate) : 0.0f;
+    }
 
     float* ramp = rampBuffer.data();
-    vec::slope (phase, increment, ramp, count);
-    vec::fractionalPart (ramp, ramp, count);
+    vec::phaseRamp (phase, increment, ramp, count);
     const float next = ramp[count - 1] + increment;
     phase = next - std::trunc (next);
 }

@@ -97,4 +97,9 @@ private:
     // sample-and-hold values from this per-object generator instead; it is
     // seeded from std::rand() at construction and in prepare.
     std::minstd_rand generator;
+
+    // The phase step per sample and the period and rate it was worked out for.
+    float increment = 0.0f;
+    float incrementPeriodMs = -1.0f;
+    double incrementRate = 0.0;
 };

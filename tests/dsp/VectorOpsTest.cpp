@@ -140,6 +140,13 @@ const std::vector<OpCase>& cases()
         { "slope", 0, [] (const float*, const float*, float* out, size_t n) { vec::slope (slopeOffset, slopeStep, out, n); },
           [] (double, double, size_t n) { return double (slopeOffset) + double (slopeStep) * double (n); },
           [] (double, double, size_t n, double) { return ulp (std::fabs (slopeOffset) + std::fabs (slopeStep * double (n))); } },
+        // The slope's fractional parts: its rounding, and none more.
+        { "phaseRamp", 0, [] (const float*, const float*, float* out, size_t n) { vec::phaseRamp (slopeOffset, slopeStep, out, n); },
+          [] (double, double, size_t n) {
+              const double x = double (slopeOffset) + double (slopeStep) * double (n);
+              return x - std::trunc (x);
+          },
+          [] (double, double, size_t n, double) { return ulp (std::fabs (slopeOffset) + std::fabs (slopeStep * double (n))); } },
         { "clampAbove", 1, [] (const float* a, const float*, float* out, size_t n) { vec::clampAbove (a, 0.5f, out, n); },
           [] (double a, double, size_t) { return std::min (a, 0.5); }, exact, general },
         { "clampBelow", 1, [] (const float* a, const float*, float* out, size_t n) { vec::clampBelow (a, -0.25f, out, n); },

@@ -141,6 +141,7 @@ void square (float* inOut, size_t count) { kernels().square (inOut, count); }
 void minimum (const float* a, const float* b, float* out, size_t count) { kernels().minimum (a, b, out, count); }
 
 void slope (float offset, float slope, float* out, size_t count) { kernels().slope (offset, slope, out, count); }
+void phaseRamp (float offset, float slope, float* out, size_t count) { kernels().phaseRamp (offset, slope, out, count); }
 
 void clampAbove (const float* in, float level, float* out, size_t count) { kernels().clampAbove (in, level, out, count); }
 void clampBelow (const float* in, float level, float* out, size_t count) { kernels().clampBelow (in, level, out, count); }

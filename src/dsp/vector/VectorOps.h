@@ -51,6 +51,9 @@ void minimum (const float* a, const float* b, float* out, size_t count);
 
 // out[n] = offset + slope * n
 void slope (float offset, float slope, float* out, size_t count);
+// The fractional part of each value of that slope, in one pass: exactly
+// slope, then fractionalPart.
+void phaseRamp (float offset, float slope, float* out, size_t count);
 
 // Values above (below) `level` become `level`.
 void clampAbove (const float* in, float level, float* out, size_t count);

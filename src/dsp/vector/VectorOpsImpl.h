@@ -15,6 +15,7 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -54,6 +55,7 @@ struct KernelTable
     void (*minimum) (const float* a, const float* b, float* out, size_t count);
 
     void (*slope) (float offset, float step, float* out, size_t count);
+    void (*phaseRamp) (float offset, float step, float* out, size_t count);
 
     void (*clampAbove) (const float* in, float level, float* out, size_t count);
     void (*clampBelow) (const float* in, float level, float* out, size_t count);
@@ -285,6 +287,29 @@ struct VectorKernels
             xsimd::fma (stepV, n, offsetV).store_unaligned (out + i);
         for (; i < count; ++i)
             out[i] = offset + step * static_cast<float> (i);
+    }
+
+    static void phaseRamp (float offset, float step, float* out, size_t count) noexcept
+    {
+        alignas (alignment) float lanes[width];
+        for (size_t j = 0; j < width; ++j)
+            lanes[j] = static_cast<float> (j);
+
+        // slope's values, then fractionalPart's (x − trunc x is exact, so the
+        // last few need no padded batch).
+        Batch n = Batch::load_aligned (lanes);
+        const Batch offsetV (offset), stepV (step), widthV (static_cast<float> (width));
+        size_t i = 0;
+        for (; i + width <= count; i += width, n += widthV)
+        {
+            const Batch x = xsimd::fma (stepV, n, offsetV);
+            (x - xsimd::trunc (x)).store_unaligned (out + i);
+        }
+        for (; i < count; ++i)
+        {
+            const float x = offset + step * static_cast<float> (i);
+            out[i] = x - std::trunc (x);
+        }
     }
 
     static void clampAbove (const float* in, float level, float* out, size_t count) noexcept
@@ -778,6 +803,7 @@ struct VectorKernels
                  &square,
                  &minimum,
                  &slope,
+                 &phaseRamp,
                  &clampAbove,
                  &clampBelow,
                  &replaceAbove,
