@@ -257,15 +257,17 @@ void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int line
     for (size_t p = 0; p < n; p += subBlockSize)
     {
         const size_t c = std::min (subBlockSize, n - p);
+        float* taps[maximumChannels * maximumLines] {};
+        const float* inputs[maximumChannels] {};
         for (int ch = 0; ch < channels; ++ch)
         {
-            float* taps[maximumLines] {};
             for (int j = 0; j < lines; ++j)
-                taps[j] = channelLines[size_t (ch)][size_t (j)] + p;
-            // The feedback path takes the delayed signal before saturation.
-            DelayLine::runChunk (lineList.data(), size_t (lines), size_t (ch), taps, workBuffers[size_t (ch)].data() + at + p,
-                                 feedback != nullptr ? feedback + p : nullptr, int (c));
+                taps[ch * lines + j] = channelLines[size_t (ch)][size_t (j)] + p;
+            inputs[ch] = workBuffers[size_t (ch)].data() + at + p;
         }
+        // The feedback path takes the delayed signal before saturation.
+        DelayLine::runChunk (lineList.data(), size_t (lines), size_t (channels), taps, inputs,
+                             feedback != nullptr ? feedback + p : nullptr, int (c));
     }
 }
 

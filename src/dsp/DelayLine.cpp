@@ -170,37 +170,40 @@ void DelayLine::read (DelayReader& reader, const float* delaySeconds, float* out
     advance (reader, ring.ringLength, count);
 }
 
-void DelayLine::runChunk (DelayLine* const* lines, size_t lineCount, size_t channel, float* const* taps,
-                          const float* input, const float* feedback, int count)
+void DelayLine::runChunk (DelayLine* const* lines, size_t lineCount, size_t channels, float* const* taps,
+                          const float* const* inputs, const float* feedback, int count)
 {
     constexpr size_t most = 8;
-    if (lineCount == 0 || lineCount > most || count <= 0)
+    if (lineCount == 0 || channels == 0 || lineCount * channels > most || count <= 0)
         return;
     const DelayLine& lead = *lines[0];
-    if (channel >= lead.rings.size() || channel >= lead.readers.size() || ! lead.rings[channel].allocated)
+    if (channels > lead.rings.size() || channels > lead.readers.size() || ! lead.rings[0].allocated)
         return;
-    const DelayRing& ring = lead.rings[channel];
-    const DelayReader& reader = lead.readers[channel];
+    const DelayRing& ring = lead.rings[0];
+    const DelayReader& reader = lead.readers[0];
     count = std::min ({ count, static_cast<int> (DelayReader::capacity), ring.ringLength });
 
     float* storages[most] {};
-    for (size_t j = 0; j < lineCount; ++j)
-    {
-        DelayLine& line = *lines[j];
-        assert (channel < line.rings.size() && channel < line.readers.size());
-        DelayRing& other = line.rings.data()[channel];
-        assert (other.ringLength == ring.ringLength && other.writeIndex == ring.writeIndex
-                && line.readers[channel].counter == reader.counter && line.readers[channel].sampleRate == reader.sampleRate
-                && line.readers[channel].minimumDelay == reader.minimumDelay);
-        storages[j] = other.storage.data();
-    }
+    const float* ringInputs[most] {};
+    for (size_t ch = 0; ch < channels; ++ch)
+        for (size_t j = 0; j < lineCount; ++j)
+        {
+            DelayLine& line = *lines[j];
+            assert (channels <= line.rings.size() && channels <= line.readers.size());
+            DelayRing& other = line.rings.data()[ch];
+            assert (other.allocated && other.ringLength == ring.ringLength && other.writeIndex == ring.writeIndex
+                    && line.readers[ch].counter == reader.counter && line.readers[ch].sampleRate == reader.sampleRate
+                    && line.readers[ch].minimumDelay == reader.minimumDelay);
+            storages[ch * lineCount + j] = other.storage.data();
+            ringInputs[ch * lineCount + j] = inputs[ch];
+        }
 
     vec::RingChunk chunk;
     chunk.read = ringReadOf (reader, ring, count);
     chunk.storages = storages;
-    chunk.rings = lineCount;
+    chunk.inputs = ringInputs;
+    chunk.rings = lineCount * channels;
     chunk.writeIndex = ring.writeIndex;
-    chunk.input = input;
     chunk.feedback = feedback;
     vec::ringChunk (chunk, taps, static_cast<size_t> (count));
 
@@ -209,10 +212,11 @@ void DelayLine::runChunk (DelayLine* const* lines, size_t lineCount, size_t chan
     const int nextWrite = end > h + 4 ? end - h : end;
     const int nextCounter = reader.counter + count >= h ? reader.counter + count - h : reader.counter + count;
     for (size_t j = 0; j < lineCount; ++j)
-    {
-        lines[j]->rings.data()[channel].writeIndex = nextWrite;
-        lines[j]->readers.data()[channel].counter = nextCounter;
-    }
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            lines[j]->rings.data()[ch].writeIndex = nextWrite;
+            lines[j]->readers.data()[ch].counter = nextCounter;
+        }
 }
 
 // ---------------------------------------------------------------------------

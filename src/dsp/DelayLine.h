@@ -102,14 +102,15 @@ public:
     // samples is clamped to [64, ringLength − count]. Advances the reader's
     // counter by `count`. `out` may be `delaySeconds`.
     static void read (DelayReader& reader, const float* delaySeconds, float* out, const DelayRing& ring, int count);
-    // `read`, then `write`, for one chunk of `count` samples of `channel` on
-    // `lineCount` (at most 8) lines at once, with one set-up for all: each
-    // line's delayed signal replaces its delays in taps[j], then its ring
-    // takes input + feedback × delayed (the input alone when `feedback` is
+    // `read`, then `write`, for one chunk of `count` samples on `lineCount`
+    // lines and their first `channels` channels at once (at most 8 rings),
+    // with one set-up for all: the delayed signal of line j on channel ch
+    // replaces its delays in taps[ch × lineCount + j], then that ring takes
+    // inputs[ch] + feedback × delayed (the input alone when `feedback` is
     // null). The lines must have been prepared alike and only ever run
-    // together, so that they share their positions.
-    static void runChunk (DelayLine* const* lines, size_t lineCount, size_t channel, float* const* taps,
-                          const float* input, const float* feedback, int count);
+    // together, so that all their rings share their positions.
+    static void runChunk (DelayLine* const* lines, size_t lineCount, size_t channels, float* const* taps,
+                          const float* const* inputs, const float* feedback, int count);
 
     float maxDelayMs;
     std::vector<DelayRing> rings;

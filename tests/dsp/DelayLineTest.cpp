@@ -703,15 +703,15 @@ TEST (DelayLine, PerSampleBufferPathMatchesTheReference)
         }
 }
 
-// Several lines run together in one call give each line exactly what reading
-// it and then writing it on its own gives: the same delayed samples, rings and
-// positions, with and without feedback, across random chunk lengths that
-// wrap the ring at varied offsets and delays beyond both clamps.
+// Several lines on both channels run together in one call give each line
+// exactly what reading it and then writing it on its own gives: the same
+// delayed samples, rings and positions, with and without feedback, across
+// random chunk lengths that wrap the ring at varied offsets and delays beyond
+// both clamps.
 TEST (DelayLine, RunChunkOfSeveralLinesMatchesEachLineOnItsOwn)
 {
     constexpr float rate = 48000.0f;
-    constexpr int lineCount = 3;
-    constexpr size_t channel = 1;
+    constexpr size_t lineCount = 3, channels = 2;
     for (const vec::Isa isa : supportedIsas())
         for (const bool withFeedback : { false, true })
         {
@@ -719,59 +719,61 @@ TEST (DelayLine, RunChunkOfSeveralLinesMatchesEachLineOnItsOwn)
             IsaScope scope (isa);
             std::vector<std::unique_ptr<DelayLine>> together, alone;
             std::vector<DelayLine*> togetherList;
-            for (int j = 0; j < lineCount; ++j)
+            for (size_t j = 0; j < lineCount; ++j)
             {
                 together.push_back (std::make_unique<DelayLine> (38.0f));
                 alone.push_back (std::make_unique<DelayLine> (38.0f));
-                together.back()->prepare (2, rate);
-                alone.back()->prepare (2, rate);
+                together.back()->prepare (int (channels), rate);
+                alone.back()->prepare (int (channels), rate);
                 togetherList.push_back (together.back().get());
             }
-            const int h = together[0]->rings[channel].ringLength;
+            const int h = together[0]->rings[0].ringLength;
 
-            const auto input = noise (size_t (4 * h), 31);
+            const std::vector<float> input[channels] { noise (size_t (4 * h), 31), noise (size_t (4 * h), 34) };
             const auto feedback = noise (size_t (4 * h), 32, 0.9f);
             std::mt19937 choose (33);
             std::uniform_int_distribution<int> lengths (1, 64);
             // From below the shortest delay to beyond the longest.
             std::uniform_real_distribution<float> delays (0.0f, 0.045f);
             size_t at = 0;
-            while (at + 64 <= input.size())
+            while (at + 64 <= input[0].size())
             {
                 const int count = lengths (choose);
-                std::array<std::vector<float>, lineCount> tapsTogether, tapsAlone;
-                float* taps[lineCount] {};
-                for (int j = 0; j < lineCount; ++j)
+                std::array<std::vector<float>, lineCount * channels> tapsTogether, tapsAlone;
+                float* taps[lineCount * channels] {};
+                for (size_t k = 0; k < lineCount * channels; ++k)
                 {
-                    tapsTogether[size_t (j)].resize (size_t (count));
-                    for (auto& d : tapsTogether[size_t (j)])
+                    tapsTogether[k].resize (size_t (count));
+                    for (auto& d : tapsTogether[k])
                         d = delays (choose);
-                    tapsAlone[size_t (j)] = tapsTogether[size_t (j)];
-                    taps[j] = tapsTogether[size_t (j)].data();
+                    tapsAlone[k] = tapsTogether[k];
+                    taps[k] = tapsTogether[k].data();
                 }
                 const float* gains = withFeedback ? feedback.data() + at : nullptr;
-                DelayLine::runChunk (togetherList.data(), lineCount, channel, taps, input.data() + at, gains, count);
+                const float* inputs[channels] { input[0].data() + at, input[1].data() + at };
+                DelayLine::runChunk (togetherList.data(), lineCount, channels, taps, inputs, gains, count);
 
-                for (int j = 0; j < lineCount; ++j)
-                {
-                    DelayLine& line = *alone[size_t (j)];
-                    float* tap = tapsAlone[size_t (j)].data();
-                    DelayLine::read (line.readers[channel], tap, tap, line.rings[channel], count);
-                    std::vector<float> written (input.begin() + long (at), input.begin() + long (at) + count);
-                    if (withFeedback)
-                        vec::multiplyAdd (tap, gains, input.data() + at, written.data(), size_t (count));
-                    line.write (written.data(), count, channel);
-                    ASSERT_EQ (tapsTogether[size_t (j)], tapsAlone[size_t (j)]) << "line " << j << " at " << at;
-                }
+                for (size_t ch = 0; ch < channels; ++ch)
+                    for (size_t j = 0; j < lineCount; ++j)
+                    {
+                        DelayLine& line = *alone[j];
+                        float* tap = tapsAlone[ch * lineCount + j].data();
+                        DelayLine::read (line.readers[ch], tap, tap, line.rings[ch], count);
+                        std::vector<float> written (inputs[ch], inputs[ch] + count);
+                        if (withFeedback)
+                            vec::multiplyAdd (tap, gains, inputs[ch], written.data(), size_t (count));
+                        line.write (written.data(), count, ch);
+                        ASSERT_EQ (tapsTogether[ch * lineCount + j], tapsAlone[ch * lineCount + j])
+                            << "line " << j << ", channel " << ch << " at " << at;
+                    }
                 at += size_t (count);
             }
-            for (int j = 0; j < lineCount; ++j)
-            {
-                EXPECT_EQ (together[size_t (j)]->rings[channel].storage, alone[size_t (j)]->rings[channel].storage);
-                EXPECT_EQ (together[size_t (j)]->rings[channel].writeIndex, alone[size_t (j)]->rings[channel].writeIndex);
-                EXPECT_EQ (together[size_t (j)]->readers[channel].counter, alone[size_t (j)]->readers[channel].counter);
-                // The other channel is left alone.
-                EXPECT_EQ (together[size_t (j)]->rings[0].storage, std::vector<float> (size_t (h + 4), 0.0f));
-            }
+            for (size_t j = 0; j < lineCount; ++j)
+                for (size_t ch = 0; ch < channels; ++ch)
+                {
+                    EXPECT_EQ (together[j]->rings[ch].storage, alone[j]->rings[ch].storage);
+                    EXPECT_EQ (together[j]->rings[ch].writeIndex, alone[j]->rings[ch].writeIndex);
+                    EXPECT_EQ (together[j]->readers[ch].counter, alone[j]->readers[ch].counter);
+                }
         }
 }

@@ -129,7 +129,7 @@ void ringRead (const RingRead& ring, const float* delaySeconds, float* out, size
 // geometry and positions (`read` with its storage unset, and `writeIndex`),
 // each read as ringRead reads it and then written. For ring k: taps[k] holds
 // the delays in seconds and receives the delayed signal; after all reads,
-// input + feedback × taps[k] (one multiplyAdd; the input alone when
+// inputs[k] + feedback × taps[k] (one multiplyAdd; inputs[k] alone when
 // `feedback` is null) goes into storages[k] from `writeIndex` on, wrapping
 // from ringLength + 4 to 4; a write that wraps refreshes the guard
 // storage[0 … 3] from storage[ringLength … ringLength + 3] (DelayLine::write's
@@ -138,9 +138,9 @@ struct RingChunk
 {
     RingRead read;
     float* const* storages = nullptr;
+    const float* const* inputs = nullptr;
     size_t rings = 0;
     int writeIndex = 4;
-    const float* input = nullptr;
     const float* feedback = nullptr;
 };
 void ringChunk (const RingChunk& chunk, float* const* taps, size_t count);

@@ -739,7 +739,7 @@ struct VectorKernels
         for (size_t k = 0; k < chunk.rings; ++k)
             readRing (geometry, chunk.storages[k], taps[k], taps[k], count);
         for (size_t k = 0; k < chunk.rings; ++k)
-            writeRing (chunk.storages[k], chunk.read.ringLength, chunk.writeIndex, chunk.input, chunk.feedback, taps[k],
+            writeRing (chunk.storages[k], chunk.read.ringLength, chunk.writeIndex, chunk.inputs[k], chunk.feedback, taps[k],
                        count);
     }
 
