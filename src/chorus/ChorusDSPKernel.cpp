@@ -328,23 +328,40 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
     filter.useResonanceDbBuffer = filter.resonanceDbBuffer != nullptr;
 
     float* work[maximumChannels] {};
+    const float* inputs[maximumChannels] {};
     for (int ch = 0; ch < channels; ++ch)
     {
-        // NaN and infinity from the host enter as silence, on the dry path too.
         work[ch] = workBuffers[size_t (ch)].data();
-        const float* input = inputChannels[0][size_t (ch)] + startSample;
-        dryInputs[size_t (ch)] = input;
-        if (vec::copyFinite (input, work[ch], n))
-        {
-            vec::copy (work[ch], cleanedInputs[size_t (ch)].data(), n);
-            dryInputs[size_t (ch)] = cleanedInputs[size_t (ch)].data();
-        }
+        inputs[ch] = inputChannels[0][size_t (ch)] + startSample;
+        dryInputs[size_t (ch)] = inputs[ch];
     }
-    inputGain.processChannels (work, size_t (channels), n, gain);
-    if (channels == 2)
-        inputFilter.processStereo (work[0], work[1], n, filter);
+    // NaN and infinity from the host enter as silence, on the dry path too.
+    const auto cleanDryInputs = [&]
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            if (vec::copyFinite (inputs[ch], cleanedInputs[size_t (ch)].data(), n))
+                dryInputs[size_t (ch)] = cleanedInputs[size_t (ch)].data();
+    };
+    if (channels == 2 && gain.useGainDbBuffer && gain.gainDbBufferIsConstant)
+    {
+        // A held input gain: cleaning, gain and filter in one pass.
+        if (inputFilter.processStereo (inputs[0], inputs[1], work[0], work[1], n, filter,
+                                       inputGain.constantGainOf (gain.gainDbBuffer[0])))
+            cleanDryInputs();
+    }
     else
-        inputFilter.process (work[0], n, 0, filter);
+    {
+        bool replaced = false;
+        for (int ch = 0; ch < channels; ++ch)
+            replaced = vec::copyFinite (inputs[ch], work[ch], n) || replaced;
+        if (replaced)
+            cleanDryInputs();
+        inputGain.processChannels (work, size_t (channels), n, gain);
+        if (channels == 2)
+            inputFilter.processStereo (work[0], work[1], n, filter);
+        else
+            inputFilter.process (work[0], n, 0, filter);
+    }
 
     // The lines run slice by slice, so that the working set of a long block
     // stays in the first-level cache.

@@ -196,6 +196,15 @@ void VectorBiquadState::runPair (const float taps[6], VectorBiquadState& first, 
     vec::biquadFilterPair (first.iirState, firstSamples, second.iirState, secondSamples, count);
 }
 
+bool VectorBiquadState::runPairFrom (const float taps[6], VectorBiquadState& first, const float* firstIn, float* firstOut,
+                                     VectorBiquadState& second, const float* secondIn, float* secondOut, float gain,
+                                     size_t count)
+{
+    first.rebuild (taps);
+    second.rebuild (taps);
+    return vec::biquadFilterPairFrom (first.iirState, firstIn, firstOut, second.iirState, secondIn, secondOut, gain, count);
+}
+
 // ---------------------------------------------------------------------------
 
 BiquadFilter::BiquadFilter (unsigned int type)
@@ -326,4 +335,34 @@ void BiquadFilter::processStereo (float* left, float* right, size_t count, const
             second.afterProcessHook();
         }
     });
+}
+
+bool BiquadFilter::processStereo (const float* leftIn, const float* rightIn, float* left, float* right, size_t count,
+                                  const BiquadFilterParameters& parameters, float gain)
+{
+    const size_t channels = static_cast<size_t> (std::max (channelCount, 0));
+    const bool split = parameters.useFrequencyBuffer && parameters.frequencyBuffer != nullptr
+                       && parameters.useResonanceDbBuffer && parameters.resonanceDbBuffer != nullptr;
+    if (channels >= 2 && states.size() >= 2 && std::clamp (stagesUsed, 0, stagesPerChannel) == 1 && ! split)
+    {
+        updateCoefficients (parameters, 0);
+        const float taps[6] { coefficients.b0, coefficients.b1, coefficients.b2, 1.0f, coefficients.a1, coefficients.a2 };
+        VectorBiquadState& first = *states[0];
+        VectorBiquadState& second = *states[1];
+        const bool replaced = VectorBiquadState::runPairFrom (taps, first, leftIn, left, second, rightIn, right, gain, count);
+        first.afterProcessHook();
+        second.afterProcessHook();
+        return replaced;
+    }
+
+    // Step by step otherwise, with the same arithmetic.
+    bool replaced = vec::copyFinite (leftIn, left, count);
+    replaced = vec::copyFinite (rightIn, right, count) || replaced;
+    if (gain != 1.0f)
+    {
+        vec::multiplyConstant (left, gain, left, count);
+        vec::multiplyConstant (right, gain, right, count);
+    }
+    processStereo (left, right, count, parameters);
+    return replaced;
 }

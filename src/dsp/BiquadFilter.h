@@ -89,6 +89,10 @@ public:
     // `run` on two states and their signals at once, with the same taps.
     static void runPair (const float taps[6], VectorBiquadState& first, float* firstSamples, VectorBiquadState& second,
                          float* secondSamples, size_t count);
+    // `runPair` on inputs cleaned and scaled as vec::biquadFilterPairFrom
+    // does; returns whether any input sample was replaced.
+    static bool runPairFrom (const float taps[6], VectorBiquadState& first, const float* firstIn, float* firstOut,
+                             VectorBiquadState& second, const float* secondIn, float* secondOut, float gain, size_t count);
 
 private:
     void rebuild (const float taps[6]);
@@ -124,6 +128,12 @@ public:
     // `process` on channels 0 and 1 (`left` and `right`, distinct arrays) in
     // one pass, with results identical to one call per channel.
     void processStereo (float* left, float* right, size_t count, const BiquadFilterParameters& parameters);
+    // `processStereo` on copies of `leftIn` and `rightIn` in `left` and
+    // `right`, every NaN and ±infinity of the inputs taken as 0 and every
+    // sample multiplied by `gain` first; returns whether any input sample was
+    // replaced. In one pass where the filter runs as one section per channel.
+    bool processStereo (const float* leftIn, const float* rightIn, float* left, float* right, size_t count,
+                        const BiquadFilterParameters& parameters, float gain);
 
     // How many times the coefficients have been computed (for tests).
     uint64_t coefficientComputations() const { return computations; }

@@ -35,19 +35,13 @@ void Gain::processChannels (float* const* channels, size_t channelCount, size_t 
         float* gains = workBuffer.data();
         if (parameters.gainDbBufferIsConstant)
         {
-            const float db = parameters.gainDbBuffer[0];
-            if (! constantValid || db != constantDb)
-            {
-                vec::multiplyConstant (&db, static_cast<float> (dbToLogGain), gains, 1);
-                vec::exp (gains, gains, 1);
-                constantValid = true, constantDb = db, constantGain = gains[0];
-            }
+            const float gain = constantGainOf (parameters.gainDbBuffer[0]);
             // Unity leaves every sample as it is.
-            if (constantGain == 1.0f)
+            if (gain == 1.0f)
                 return;
             for (size_t ch = 0; ch < channelCount; ++ch)
                 if (channels[ch] != nullptr)
-                    vec::multiplyConstant (channels[ch], constantGain, channels[ch], count);
+                    vec::multiplyConstant (channels[ch], gain, channels[ch], count);
             return;
         }
 
@@ -64,4 +58,16 @@ void Gain::processChannels (float* const* channels, size_t channelCount, size_t 
             if (channels[ch] != nullptr)
                 vec::multiplyConstant (channels[ch], gain, channels[ch], count);
     }
+}
+
+float Gain::constantGainOf (float db)
+{
+    if (! constantValid || db != constantDb)
+    {
+        float gain = db;
+        vec::multiplyConstant (&gain, static_cast<float> (dbToLogGain), &gain, 1);
+        vec::exp (&gain, &gain, 1);
+        constantValid = true, constantDb = db, constantGain = gain;
+    }
+    return constantGain;
 }

@@ -32,6 +32,9 @@ public:
     // computed once for all of them.
     void processChannels (float* const* channels, size_t channelCount, size_t count, const GainParameters& parameters);
 
+    // The gain of a constant level, as `processChannels` applies it.
+    float constantGainOf (float db);
+
     std::vector<float> workBuffer;
 
 private:

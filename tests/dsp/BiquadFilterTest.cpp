@@ -1,5 +1,6 @@
 #include "dsp/BiquadFilter.h"
 #include "dsp/vector/VectorOps.h"
+#include "support/IsaScope.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -550,4 +553,67 @@ TEST_F (BiquadFilterTest, StereoPassEqualsOneCallPerChannel)
     mono.processStereo (l3.data(), r3.data(), count, p);
     EXPECT_EQ (l3, left);
     EXPECT_EQ (r3, right);
+}
+
+// The stereo pass from separate inputs: NaN and infinity as 0, then the gain,
+// then the filter, bit for bit as those steps one after the other, on both
+// instruction sets, in the single-pass case (one section, coefficients taken
+// once) and the stepwise one (two stages over per-sample buffers).
+TEST_F (BiquadFilterTest, StereoPassFromInputsCleansScalesAndFilters)
+{
+    const size_t count = 300;
+    std::vector<float> left = noise (count, 23), right = noise (count, 24);
+    left[5] = std::numeric_limits<float>::quiet_NaN();
+    right[171] = -std::numeric_limits<float>::infinity();
+    std::vector<float> resonance (count);
+    for (size_t n = 0; n < count; ++n)
+        resonance[n] = 4.0f - 0.03f * float (n);
+
+    for (const vec::Isa isa : supportedIsas())
+        for (const bool singlePass : { true, false })
+            for (const float gain : { 1.0f, 0.5f })
+            {
+                SCOPED_TRACE (std::string (isaName (isa)) + (singlePass ? ", single pass" : ", stepwise") + ", gain "
+                              + std::to_string (gain));
+                IsaScope scope (isa);
+                BiquadFilterParameters p;
+                p.frequency = 900.0f;
+                p.resonanceDbBuffer = resonance.data();
+                p.useResonanceDbBuffer = true;
+                std::vector<float> frequency (count, 1200.0f);
+                if (! singlePass)
+                {
+                    p.frequencyBuffer = frequency.data();
+                    p.useFrequencyBuffer = true;
+                }
+                auto make = [singlePass]
+                {
+                    auto filter = std::make_unique<BiquadFilter> (BiquadFilterType::LowShelf);
+                    filter->updateInterval = 64;
+                    filter->stagesPerChannel = filter->stagesUsed = singlePass ? 1 : 2;
+                    filter->prepare (2, 48000.0);
+                    return filter;
+                };
+                auto fused = make(), stepwise = make();
+                std::vector<float> l1 (count, 7.0f), r1 (count, 7.0f), l2 (left), r2 (right);
+                for (size_t start : { size_t (0), size_t (170) })
+                {
+                    const size_t length = start == 0 ? 170 : count - 170;
+                    const bool replaced = fused->processStereo (left.data() + start, right.data() + start, l1.data() + start,
+                                                                r1.data() + start, length, p, gain);
+                    EXPECT_TRUE (replaced);
+                    vec::copyFinite (l2.data() + start, l2.data() + start, length);
+                    vec::copyFinite (r2.data() + start, r2.data() + start, length);
+                    vec::multiplyConstant (l2.data() + start, gain, l2.data() + start, length);
+                    vec::multiplyConstant (r2.data() + start, gain, r2.data() + start, length);
+                    stepwise->processStereo (l2.data() + start, r2.data() + start, length, p);
+                }
+                for (size_t n = 0; n < count; ++n)
+                {
+                    ASSERT_EQ (l1[n], l2[n]) << n;
+                    ASSERT_EQ (r1[n], r2[n]) << n;
+                }
+                // Clean input reports nothing replaced.
+                EXPECT_FALSE (fused->processStereo (l2.data(), r2.data(), l1.data(), r1.data(), count, p, gain));
+            }
 }

@@ -228,4 +228,10 @@ void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection*
 {
     kernels().biquadFilterPair (first, firstSamples, second, secondSamples, count);
 }
+
+bool biquadFilterPairFrom (BiquadSection* first, const float* firstIn, float* firstOut, BiquadSection* second,
+                           const float* secondIn, float* secondOut, float gain, size_t count)
+{
+    return kernels().biquadFilterPairFrom (first, firstIn, firstOut, second, secondIn, secondOut, gain, count);
+}
 } // namespace vec

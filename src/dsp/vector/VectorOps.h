@@ -163,4 +163,10 @@ void biquadFilter (BiquadSection* section, float* samples, size_t count);
 // independent, so they overlap in time.
 void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
                        size_t count);
+// biquadFilterPair on inputs read from `firstIn` and `secondIn` as copyFinite
+// reads them (NaN and ±infinity as 0), each then multiplied by `gain`, the
+// results written to `firstOut` and `secondOut` (which may be the inputs).
+// Returns whether any input sample was replaced.
+bool biquadFilterPairFrom (BiquadSection* first, const float* firstIn, float* firstOut, BiquadSection* second,
+                           const float* secondIn, float* secondOut, float gain, size_t count);
 } // namespace vec

@@ -84,6 +84,8 @@ struct KernelTable
     void (*biquadFilter) (BiquadSection* section, float* samples, size_t count);
     void (*biquadFilterPair) (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
                               size_t count);
+    bool (*biquadFilterPairFrom) (BiquadSection* first, const float* firstIn, float* firstOut, BiquadSection* second,
+                                  const float* secondIn, float* secondOut, float gain, size_t count);
 };
 
 // Defined in VectorOpsSse2.cpp and VectorOpsAvx2.cpp; both are constant-
@@ -761,9 +763,11 @@ struct VectorKernels
     }
 
     // Exactly the arithmetic of biquadFilter, on two sections whose
-    // recursions overlap in time.
-    static void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
-                                  size_t count) noexcept
+    // recursions overlap in time; `input (i, x, u)` gives sample i of each
+    // signal.
+    template <class Input>
+    static void filterPair (BiquadSection* first, float* firstOut, BiquadSection* second, float* secondOut, size_t count,
+                            Input input) noexcept
     {
         const float b0 = first->b0, b1 = first->b1, b2 = first->b2, a1 = first->a1, a2 = first->a2;
         const float c0 = second->b0, c1 = second->b1, c2 = second->b2, d1 = second->a1, d2 = second->a2;
@@ -771,21 +775,50 @@ struct VectorKernels
         float t1 = second->s1, t2 = second->s2;
         for (size_t i = 0; i < count; ++i)
         {
-            const float x = firstSamples[i];
-            const float u = secondSamples[i];
+            float x, u;
+            input (i, x, u);
             const float y = b0 * x + s1;
             const float v = c0 * u + t1;
             s1 = (b1 * x + s2) - a1 * y;
             t1 = (c1 * u + t2) - d1 * v;
             s2 = b2 * x - a2 * y;
             t2 = c2 * u - d2 * v;
-            firstSamples[i] = y;
-            secondSamples[i] = v;
+            firstOut[i] = y;
+            secondOut[i] = v;
         }
         first->s1 = s1;
         first->s2 = s2;
         second->s1 = t1;
         second->s2 = t2;
+    }
+
+    static void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
+                                  size_t count) noexcept
+    {
+        filterPair (first, firstSamples, second, secondSamples, count, [=] (size_t i, float& x, float& u)
+        {
+            x = firstSamples[i];
+            u = secondSamples[i];
+        });
+    }
+
+    static bool biquadFilterPairFrom (BiquadSection* first, const float* firstIn, float* firstOut, BiquadSection* second,
+                                      const float* secondIn, float* secondOut, float gain, size_t count) noexcept
+    {
+        // The check and the gain ride along with the recursion, whose chain
+        // from sample to sample sets the pace; the input's loads and any
+        // wait for them overlap with it too.
+        bool finite = true;
+        filterPair (first, firstOut, second, secondOut, count, [&] (size_t i, float& x, float& u)
+        {
+            x = firstIn[i];
+            u = secondIn[i];
+            const bool xFinite = (x - x) == 0.0f, uFinite = (u - u) == 0.0f;
+            finite &= xFinite && uFinite;
+            x = (xFinite ? x : 0.0f) * gain;
+            u = (uFinite ? u : 0.0f) * gain;
+        });
+        return ! finite;
     }
 
     static constexpr KernelTable table() noexcept
@@ -823,7 +856,8 @@ struct VectorKernels
                  &ringRead,
                  &ringChunk,
                  &biquadFilter,
-                 &biquadFilterPair };
+                 &biquadFilterPair,
+                 &biquadFilterPairFrom };
     }
 };
 } // namespace vec::detail
