@@ -102,6 +102,7 @@ void ChorusDSPKernel::prepare()
     dryWet.prepare (channels, sampleRate);
     for (auto& line : delayLines)
         line.prepare (channels, sampleRate);
+    ringSet = {};
 
     lfo.prepare (getActiveLines() * channels, sampleRate);
     lfo.holdEnabled = false;
@@ -252,6 +253,9 @@ void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int line
     if (feedback != nullptr && feedback[0] == 0.0f && bufferList.isConstant (ChorusSlot::feedback))
         feedback = nullptr;
 
+    if (ringSet.lineCount != size_t (lines) || ringSet.channels != size_t (channels))
+        ringSet = DelayLine::gather (lineList.data(), size_t (lines), size_t (channels));
+
     // Each chunk is read before it is written, so every tap lies in audio
     // written by earlier chunks.
     for (size_t p = 0; p < n; p += subBlockSize)
@@ -266,8 +270,7 @@ void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int line
             inputs[ch] = workBuffers[size_t (ch)].data() + at + p;
         }
         // The feedback path takes the delayed signal before saturation.
-        DelayLine::runChunk (lineList.data(), size_t (lines), size_t (channels), taps, inputs,
-                             feedback != nullptr ? feedback + p : nullptr, int (c));
+        DelayLine::runChunk (ringSet, taps, inputs, feedback != nullptr ? feedback + p : nullptr, int (c));
     }
 }
 

@@ -91,6 +91,9 @@ private:
     // buffers are sized once, so the pointers hold for the kernel's life.
     std::array<std::array<float*, maximumLines>, maximumChannels> channelLines {};
     std::array<DelayLine*, maximumLines> lineList {};
+    // The active lines' rings, gathered again when the lines or channels in
+    // use change and after every prepare.
+    DelayLine::RingSet ringSet;
     // The modulation's parts: the LFO ramp shifted for the second channel,
     // each line's phase shift, and per channel the delay's swing around the
     // centre delay.

@@ -170,39 +170,55 @@ void DelayLine::read (DelayReader& reader, const float* delaySeconds, float* out
     advance (reader, ring.ringLength, count);
 }
 
-void DelayLine::runChunk (DelayLine* const* lines, size_t lineCount, size_t channels, float* const* taps,
-                          const float* const* inputs, const float* feedback, int count)
+DelayLine::RingSet DelayLine::gather (DelayLine* const* lines, size_t lineCount, size_t channels)
 {
-    constexpr size_t most = 8;
-    if (lineCount == 0 || channels == 0 || lineCount * channels > most || count <= 0)
+    RingSet set;
+    if (lineCount == 0 || channels == 0 || lineCount * channels > RingSet::most)
+        return set;
+    for (size_t j = 0; j < lineCount; ++j)
+    {
+        DelayLine& line = *lines[j];
+        if (channels > line.rings.size() || channels > line.readers.size())
+            return set;
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            DelayRing& ring = line.rings[ch];
+            if (! ring.allocated || ring.ringLength <= 0)
+                return set;
+            const size_t k = ch * lineCount + j;
+            set.storages[k] = ring.storage.data();
+            set.rings[k] = &ring;
+            set.readers[k] = &line.readers[ch];
+        }
+    }
+    set.lineCount = lineCount, set.channels = channels, set.size = lineCount * channels;
+    return set;
+}
+
+void DelayLine::runChunk (const RingSet& set, float* const* taps, const float* const* inputs, const float* feedback,
+                          int count)
+{
+    if (set.size == 0 || count <= 0)
         return;
-    const DelayLine& lead = *lines[0];
-    if (channels > lead.rings.size() || channels > lead.readers.size() || ! lead.rings[0].allocated)
-        return;
-    const DelayRing& ring = lead.rings[0];
-    const DelayReader& reader = lead.readers[0];
+    const DelayRing& ring = *set.rings[0];
+    const DelayReader& reader = *set.readers[0];
     count = std::min ({ count, static_cast<int> (DelayReader::capacity), ring.ringLength });
 
-    float* storages[most] {};
-    const float* ringInputs[most] {};
-    for (size_t ch = 0; ch < channels; ++ch)
-        for (size_t j = 0; j < lineCount; ++j)
+    const float* ringInputs[RingSet::most] {};
+    for (size_t ch = 0, k = 0; ch < set.channels; ++ch)
+        for (size_t j = 0; j < set.lineCount; ++j, ++k)
         {
-            DelayLine& line = *lines[j];
-            assert (channels <= line.rings.size() && channels <= line.readers.size());
-            DelayRing& other = line.rings.data()[ch];
-            assert (other.allocated && other.ringLength == ring.ringLength && other.writeIndex == ring.writeIndex
-                    && line.readers[ch].counter == reader.counter && line.readers[ch].sampleRate == reader.sampleRate
-                    && line.readers[ch].minimumDelay == reader.minimumDelay);
-            storages[ch * lineCount + j] = other.storage.data();
-            ringInputs[ch * lineCount + j] = inputs[ch];
+            assert (set.rings[k]->ringLength == ring.ringLength && set.rings[k]->writeIndex == ring.writeIndex
+                    && set.readers[k]->counter == reader.counter && set.readers[k]->sampleRate == reader.sampleRate
+                    && set.readers[k]->minimumDelay == reader.minimumDelay);
+            ringInputs[k] = inputs[ch];
         }
 
     vec::RingChunk chunk;
     chunk.read = ringReadOf (reader, ring, count);
-    chunk.storages = storages;
+    chunk.storages = set.storages.data();
     chunk.inputs = ringInputs;
-    chunk.rings = lineCount * channels;
+    chunk.rings = set.size;
     chunk.writeIndex = ring.writeIndex;
     chunk.feedback = feedback;
     vec::ringChunk (chunk, taps, static_cast<size_t> (count));
@@ -211,12 +227,11 @@ void DelayLine::runChunk (DelayLine* const* lines, size_t lineCount, size_t chan
     const int end = ring.writeIndex + count;
     const int nextWrite = end > h + 4 ? end - h : end;
     const int nextCounter = reader.counter + count >= h ? reader.counter + count - h : reader.counter + count;
-    for (size_t j = 0; j < lineCount; ++j)
-        for (size_t ch = 0; ch < channels; ++ch)
-        {
-            lines[j]->rings.data()[ch].writeIndex = nextWrite;
-            lines[j]->readers.data()[ch].counter = nextCounter;
-        }
+    for (size_t k = 0; k < set.size; ++k)
+    {
+        set.rings[k]->writeIndex = nextWrite;
+        set.readers[k]->counter = nextCounter;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "dsp/ProcessBlock.h"
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -102,15 +103,29 @@ public:
     // samples is clamped to [64, ringLength − count]. Advances the reader's
     // counter by `count`. `out` may be `delaySeconds`.
     static void read (DelayReader& reader, const float* delaySeconds, float* out, const DelayRing& ring, int count);
-    // `read`, then `write`, for one chunk of `count` samples on `lineCount`
-    // lines and their first `channels` channels at once (at most 8 rings),
-    // with one set-up for all: the delayed signal of line j on channel ch
-    // replaces its delays in taps[ch × lineCount + j], then that ring takes
-    // inputs[ch] + feedback × delayed (the input alone when `feedback` is
-    // null). The lines must have been prepared alike and only ever run
-    // together, so that all their rings share their positions.
-    static void runChunk (DelayLine* const* lines, size_t lineCount, size_t channels, float* const* taps,
-                          const float* const* inputs, const float* feedback, int count);
+    // The rings of several lines on their first channels, gathered to be run
+    // together by `runChunk`: ring k = ch × lineCount + j is line j's ring of
+    // channel ch. Valid until any of the lines is prepared again.
+    struct RingSet
+    {
+        static constexpr size_t most = 8;
+        size_t lineCount = 0;
+        size_t channels = 0;
+        size_t size = 0; // lineCount × channels; 0 when the lines lack those channels
+        std::array<float*, most> storages {};
+        std::array<DelayRing*, most> rings {};
+        std::array<DelayReader*, most> readers {};
+    };
+    // At most 8 rings; an empty set when a line lacks one of the channels.
+    static RingSet gather (DelayLine* const* lines, size_t lineCount, size_t channels);
+    // `read`, then `write`, for one chunk of `count` samples on every ring of
+    // `set` at once, with one set-up for all: ring k's delayed signal replaces
+    // its delays in taps[k], then the ring takes inputs[channel of k] +
+    // feedback × delayed (the input alone when `feedback` is null). The lines
+    // must have been prepared alike and only ever run together, so that all
+    // their rings share their positions.
+    static void runChunk (const RingSet& set, float* const* taps, const float* const* inputs, const float* feedback,
+                          int count);
 
     float maxDelayMs;
     std::vector<DelayRing> rings;

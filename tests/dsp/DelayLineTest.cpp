@@ -751,7 +751,7 @@ TEST (DelayLine, RunChunkOfSeveralLinesMatchesEachLineOnItsOwn)
                 }
                 const float* gains = withFeedback ? feedback.data() + at : nullptr;
                 const float* inputs[channels] { input[0].data() + at, input[1].data() + at };
-                DelayLine::runChunk (togetherList.data(), lineCount, channels, taps, inputs, gains, count);
+                DelayLine::runChunk (DelayLine::gather (togetherList.data(), lineCount, channels), taps, inputs, gains, count);
 
                 for (size_t ch = 0; ch < channels; ++ch)
                     for (size_t j = 0; j < lineCount; ++j)
@@ -776,4 +776,12 @@ TEST (DelayLine, RunChunkOfSeveralLinesMatchesEachLineOnItsOwn)
                     EXPECT_EQ (together[j]->readers[ch].counter, alone[j]->readers[ch].counter);
                 }
         }
+
+    // Lines without the channels asked for give nothing to run.
+    DelayLine mono (38.0f), stereo (38.0f);
+    mono.prepare (1, rate);
+    stereo.prepare (2, rate);
+    DelayLine* mixed[] { &stereo, &mono };
+    EXPECT_EQ (DelayLine::gather (mixed, 2, 2).size, 0u);
+    EXPECT_EQ (DelayLine::gather (mixed, 2, 1).size, 2u);
 }
