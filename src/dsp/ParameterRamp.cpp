@@ -26,6 +26,8 @@ void ParameterRamp::requestTarget (float x, uint64_t rampSamples)
     const uint64_t length = std::min<uint64_t> (rampSamples, 0x7fffffff);
     requestedTarget.store (x, std::memory_order_relaxed);
     pendingRequest.store (validBit | (length << 32) | bits, std::memory_order_release);
+    if (requestCounter != nullptr)
+        requestCounter->fetch_add (1, std::memory_order_release);
 }
 
 void ParameterRamp::takePendingRequest()
@@ -108,6 +110,8 @@ void ParameterRamp::snap()
     remaining = 0;
     constantFilled = false;
     heldLength = 0;
+    if (requestCounter != nullptr)
+        requestCounter->fetch_add (1, std::memory_order_release);
 }
 
 ParameterValueState::ParameterValueState (bool smoothed, bool roundToIntegerTargets)

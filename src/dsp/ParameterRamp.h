@@ -26,6 +26,10 @@ public:
 
     // Any thread. Non-finite targets are ignored.
     void requestTarget (float target, uint64_t rampSamples);
+    // Every later request (and snap) also counts up `counter`, so that an
+    // owner of many ramps learns with one load whether any was asked to move.
+    // Set before any request.
+    void countRequestsIn (std::atomic<uint32_t>* counter) { requestCounter = counter; }
     // The last requested target, before rounding.
     float target() const { return requestedTarget.load (std::memory_order_relaxed); }
 
@@ -46,6 +50,9 @@ public:
     const float* data() const { return buffer; }
     // Whether the last fill wrote one value throughout (no glide in it).
     bool holdsConstant() const { return constantFilled; }
+    // For how many samples from the start of a block the buffer stands as it
+    // is with nothing gliding (0 while it glides).
+    size_t restingLength() const { return heldLength; }
     float currentValue() const { return end + static_cast<float> (remaining) * step; }
     float endValue() const { return end; }
     uint64_t remainingSamples() const { return remaining; }
@@ -64,6 +71,7 @@ private:
     size_t heldLength = 0;
     std::atomic<float> requestedTarget { 0.0f };
 
+    std::atomic<uint32_t>* requestCounter = nullptr;
     const bool roundToInteger;
     float end = 0.0f;
     float step = 0.0f; // current value = end + remaining * step

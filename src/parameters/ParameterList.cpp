@@ -2,6 +2,7 @@
 
 #include "dsp/ParameterBufferList.h"
 
+#include <algorithm>
 #include <cassert>
 
 ParameterList::ParameterList (size_t slotCount) : entriesByIndex (slotCount)
@@ -37,7 +38,10 @@ Parameter* ParameterList::addParameter (int index, std::string id, const Paramet
     entriesByIndex.at (static_cast<size_t> (index)).reset (parameter);
     parameters.push_back (parameter);
     if (auto* ramp = parameter->valueState.getRamp())
+    {
+        ramp->countRequestsIn (&requestCount);
         smoothed.push_back ({ ramp, index });
+    }
     return parameter;
 }
 
@@ -50,7 +54,17 @@ void ParameterList::addEntry (int index, std::unique_ptr<ParameterBase> entry)
 void ParameterList::fillBuffers (size_t numSamples, ParameterBufferList& bufferList)
 {
     bufferList.numSamples = numSamples;
+    const uint32_t requests = requestCount.load (std::memory_order_acquire);
+    if (requests == requestsSeen && numSamples <= restingLength)
+        return;
+
+    requestsSeen = requests;
+    size_t resting = ParameterRamp::capacity;
     for (const auto& slot : smoothed)
+    {
         if (slot.ramp->fill (numSamples))
             bufferList.publish (slot.index, slot.ramp->data(), slot.ramp->holdsConstant());
+        resting = std::min (resting, slot.ramp->restingLength());
+    }
+    restingLength = resting;
 }

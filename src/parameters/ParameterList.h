@@ -3,6 +3,8 @@
 #include "parameters/Parameter.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,7 +36,8 @@ public:
     const std::vector<Parameter*>& getParameters() const { return parameters; }
     Parameter* findById (const std::string& id) const;
 
-    // Advances every glide by one block and publishes the changed buffers.
+    // Advances every glide by one block and publishes the changed buffers;
+    // meant for one buffer list, which keeps what was published to it.
     void fillBuffers (size_t numSamples, ParameterBufferList& bufferList);
 
 protected:
@@ -52,4 +55,10 @@ private:
         int index;
     };
     std::vector<SmoothedSlot> smoothed;
+    // Counted up by every glide request; with none since the last full pass
+    // and every glide at rest for at least `restingLength` samples, a block
+    // finds every buffer as it stands.
+    std::atomic<uint32_t> requestCount { 0 };
+    uint32_t requestsSeen = 0;
+    size_t restingLength = 0;
 };
