@@ -162,7 +162,11 @@ float ChorusDSPKernel::filterFrequency()
     // The frequency glides in semitones; back to Hz, kept below Nyquist.
     const float* notes = bufferList.getBuffer (ChorusSlot::inputFilterFrequency);
     const float note = notes != nullptr ? notes[0] : 0.0f;
-    const auto limit = static_cast<float> (sampleRate / 2.1);
+    // Kept with its rate: a division in double precision would otherwise
+    // start every block.
+    if (sampleRate != limitRate)
+        limitRate = sampleRate, frequencyLimit = static_cast<float> (sampleRate / 2.1);
+    const float limit = frequencyLimit;
     if (convertedFrequency >= 0.0f && note == convertedNote && limit == convertedLimit)
         return convertedFrequency;
 

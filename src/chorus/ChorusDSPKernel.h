@@ -123,4 +123,7 @@ private:
     float convertedNote = 0.0f;
     float convertedLimit = 0.0f;
     float convertedFrequency = -1.0f;
+    // Nyquist / 1.05 and the rate it was worked out for.
+    double limitRate = 0.0;
+    float frequencyLimit = 0.0f;
 };

@@ -258,14 +258,20 @@ void Lfo::advanceRamp (size_t count, float g, const LfoInputs& inputs)
         float rate = inputs.rateHz != nullptr ? inputs.rateHz[0] : 0.0f;
         if (std::isnan (rate))
             rate = 0.0f;
-        periodMs = 1000.0f / std::max (std::min (rate, maximumRateHz), minimumRateHz);
+        // A held rate keeps its period: no division on the way to the ramp.
+        if (rate != periodRateHz || minimumRateHz != periodMinimumHz)
+        {
+            periodRateHz = rate, periodMinimumHz = minimumRateHz;
+            freeRunningPeriodMs = 1000.0f / std::max (std::min (rate, maximumRateHz), minimumRateHz);
+        }
+        periodMs = freeRunningPeriodMs;
     }
 
     if (holdEnabled && periodMs > 0.0f)
         generateHoldValues (count, periodMs, inputs, g);
 
-    // Two divisions in double precision: worked out again only when the
-    // period or the rate changed.
+    // Two divisions in double precision, which would hold up the ramp:
+    // worked out again only when the period or the rate changed.
     if (periodMs != incrementPeriodMs || sampleRate != incrementRate)
     {
         incrementPeriodMs = periodMs, incrementRate = sampleRate;

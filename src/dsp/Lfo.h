@@ -98,6 +98,9 @@ private:
     // seeded from std::rand() at construction and in prepare.
     std::minstd_rand generator;
 
+    // The free-running period and the rate and lower limit it was worked out for.
+    float freeRunningPeriodMs = 0.0f;
+    float periodRateHz = -1.0f, periodMinimumHz = -1.0f;
     // The phase step per sample and the period and rate it was worked out for.
     float increment = 0.0f;
     float incrementPeriodMs = -1.0f;
