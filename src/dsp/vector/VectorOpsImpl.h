@@ -275,7 +275,10 @@ struct VectorKernels
         map (a, b, out, count, [] (Batch x, Batch y) { return xsimd::min (x, y); }, [] (float x, float y) { return x < y ? x : y; });
     }
 
-    static void slope (float offset, float step, float* out, size_t count) noexcept
+    // offset + step × n at every n, handed through `vector` (whole batches)
+    // or `scalar` (the rest), which must compute the same per lane.
+    template <class Vector, class Scalar>
+    static void mapSlope (float offset, float step, float* out, size_t count, Vector vector, Scalar scalar) noexcept
     {
         alignas (alignment) float lanes[width];
         for (size_t j = 0; j < width; ++j)
@@ -286,32 +289,22 @@ struct VectorKernels
         const Batch offsetV (offset), stepV (step), widthV (static_cast<float> (width));
         size_t i = 0;
         for (; i + width <= count; i += width, n += widthV)
-            xsimd::fma (stepV, n, offsetV).store_unaligned (out + i);
+            vector (xsimd::fma (stepV, n, offsetV)).store_unaligned (out + i);
         for (; i < count; ++i)
-            out[i] = offset + step * static_cast<float> (i);
+            out[i] = scalar (offset + step * static_cast<float> (i));
     }
 
+    static void slope (float offset, float step, float* out, size_t count) noexcept
+    {
+        mapSlope (offset, step, out, count, [] (Batch x) { return x; }, [] (float x) { return x; });
+    }
+
+    // slope, then fractionalPart (x − trunc x is exact, so the last few need
+    // no padded batch).
     static void phaseRamp (float offset, float step, float* out, size_t count) noexcept
     {
-        alignas (alignment) float lanes[width];
-        for (size_t j = 0; j < width; ++j)
-            lanes[j] = static_cast<float> (j);
-
-        // slope's values, then fractionalPart's (x − trunc x is exact, so the
-        // last few need no padded batch).
-        Batch n = Batch::load_aligned (lanes);
-        const Batch offsetV (offset), stepV (step), widthV (static_cast<float> (width));
-        size_t i = 0;
-        for (; i + width <= count; i += width, n += widthV)
-        {
-            const Batch x = xsimd::fma (stepV, n, offsetV);
-            (x - xsimd::trunc (x)).store_unaligned (out + i);
-        }
-        for (; i < count; ++i)
-        {
-            const float x = offset + step * static_cast<float> (i);
-            out[i] = x - std::trunc (x);
-        }
+        mapSlope (offset, step, out, count, [] (Batch x) { return x - xsimd::trunc (x); },
+                  [] (float x) { return x - std::trunc (x); });
     }
 
     static void clampAbove (const float* in, float level, float* out, size_t count) noexcept
