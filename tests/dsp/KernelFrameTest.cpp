@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -139,6 +141,41 @@ TEST (ParameterRamp, ImmediateWithoutRampAndBuffersReusedWhileConstant)
     kernel.setParameterValue (ChorusSlot::delayTime, 5.0f, 0);
     list.fillBuffers (10, kernel.buffers);
     EXPECT_FALSE (kernel.buffers.isConstant (ChorusSlot::delayTime));
+}
+
+// Blocks with nothing asked for skip the glides; a request from another
+// thread in between must still reach the buffers, however the two interleave.
+TEST (ParameterRamp, RequestsFromAnotherThreadLandWhileBlocksRun)
+{
+    RecordingKernel kernel;
+    kernel.rampSamples = 0;
+    const int slots[] { ChorusSlot::delayTime, ChorusSlot::feedback, ChorusSlot::dryWet };
+    for (int round = 0; round < 20; ++round)
+    {
+        std::atomic<bool> asking { true };
+        std::thread requests ([&]
+        {
+            for (int k = 1; k <= 300; ++k)
+                kernel.setParameterValue (slots[k % 3], float (k % 17), 0);
+            for (const int slot : slots)
+                kernel.setParameterValue (slot, float (round % 5 + 1), 0);
+            asking = false;
+        });
+        while (asking.load())
+            kernel.fill (32, ChorusSlot::delayTime);
+        requests.join();
+        kernel.fill (32, ChorusSlot::delayTime);
+
+        // The same last requests on a kernel of its own.
+        RecordingKernel alone;
+        alone.rampSamples = 0;
+        for (const int slot : slots)
+            alone.setParameterValue (slot, float (round % 5 + 1), 0);
+        alone.fill (32, ChorusSlot::delayTime);
+        for (const int slot : slots)
+            ASSERT_EQ (kernel.buffers.getBuffer (slot)[31], alone.buffers.getBuffer (slot)[31])
+                << "slot " << slot << ", round " << round;
+    }
 }
 
 TEST (ParameterRamp, UnsmoothedParametersGoStraightToTheKernel)
