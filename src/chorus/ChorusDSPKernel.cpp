@@ -233,20 +233,27 @@ void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int 
     }
 
     const float* ramp = lfo.rampBuffer.data();
-    float* shiftedRamp = phaseBuffer.data();
-    if (channels > 1 && bufferList.isConstant (ChorusSlot::stereoWidth))
+    if (channels == 1)
     {
-        // The same sums as below, in one pass.
-        vec::addConstant (ramp, width[0] * 0.5f, shiftedRamp, n);
+        vec::swingCosTurns (ramp, lineShiftList.data(), swingBuffers[0].data(), centre, channelLines[0].data(),
+                            size_t (lines), n);
+        return;
     }
-    else if (channels > 1)
+
+    // The second channel's phase is the ramp shifted by half the width: one
+    // offset while the width holds, else one per sample.
+    const float* widthShifts = nullptr;
+    const float widthShift = width[0] * 0.5f;
+    if (! bufferList.isConstant (ChorusSlot::stereoWidth))
     {
-        vec::multiplyConstant (width, 0.5f, shiftedRamp, n);
-        vec::add (shiftedRamp, ramp, shiftedRamp, n);
+        vec::multiplyConstant (width, 0.5f, phaseBuffer.data(), n);
+        widthShifts = phaseBuffer.data();
     }
-    for (int ch = 0; ch < channels; ++ch)
-        vec::swingCosTurns (ch == 0 ? ramp : shiftedRamp, lineShiftList.data(), swingBuffers[size_t (ch)].data(), centre,
-                            channelLines[size_t (ch)].data(), size_t (lines), n);
+    float* delays[maximumChannels * maximumLines];
+    for (int j = 0; j < lines; ++j)
+        delays[j] = channelLines[0][size_t (j)], delays[lines + j] = channelLines[1][size_t (j)];
+    const float* swings[maximumChannels] { swingBuffers[0].data(), swingBuffers[1].data() };
+    vec::swingCosTurnsStereo (ramp, widthShifts, widthShift, lineShiftList.data(), swings, centre, delays, size_t (lines), n);
 }
 
 void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int lines)

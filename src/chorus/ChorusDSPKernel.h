@@ -94,9 +94,9 @@ private:
     // The active lines' rings, gathered again when the lines or channels in
     // use change and after every prepare.
     DelayLine::RingSet ringSet;
-    // The modulation's parts: the LFO ramp shifted for the second channel,
-    // each line's phase shift, and per channel the delay's swing around the
-    // centre delay.
+    // The modulation's parts: the second channel's phase shift while the width
+    // glides, each line's phase shift, and per channel the delay's swing
+    // around the centre delay.
     Buffer phaseBuffer;
     std::array<Buffer, maximumLines> lineShifts;
     std::array<const float*, maximumLines> lineShiftList {};

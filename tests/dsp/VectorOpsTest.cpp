@@ -512,6 +512,51 @@ TEST_P (VectorOpsTest, SwingCosTurnsGivesEachSignalItsOwnShift)
     }
 }
 
+// Two channels in one call, the second's phase shifted by an offset per
+// sample or one for all: the very samples of one call per channel on the
+// shifted phase.
+TEST_P (VectorOpsTest, SwingCosTurnsStereoIsOneCallPerChannel)
+{
+    std::mt19937 rng (79);
+    std::vector<float> phase (maxCount), offsets (maxCount), centre (maxCount);
+    std::vector<std::vector<float>> swings (2, std::vector<float> (maxCount)), shifts (4, std::vector<float> (maxCount));
+    for (size_t i = 0; i < maxCount; ++i)
+    {
+        phase[i] = uniform (rng, 0.0f, 1.0f), offsets[i] = uniform (rng, 0.0f, 0.5f), centre[i] = uniform (rng, 0.0f, 0.1f);
+        for (auto* group : { &swings, &shifts })
+            for (auto& v : *group)
+                v[i] = uniform (rng, -1.0f, 1.0f);
+    }
+    const float* shiftPointers[4] { shifts[0].data(), shifts[1].data(), shifts[2].data(), shifts[3].data() };
+    const float* swingPointers[2] { swings[0].data(), swings[1].data() };
+
+    for (const size_t signals : { 1u, 4u })
+        for (const size_t count : counts)
+            for (const bool perSample : { false, true })
+            {
+                SCOPED_TRACE (std::to_string (signals) + " signals, count " + std::to_string (count)
+                              + (perSample ? ", offset per sample" : ", one offset"));
+                std::vector<std::vector<float>> together (2 * signals, std::vector<float> (maxCount, 7.0f));
+                auto alone = together;
+                std::vector<float*> outs, aloneOuts;
+                for (size_t k = 0; k < 2 * signals; ++k)
+                    outs.push_back (together[k].data()), aloneOuts.push_back (alone[k].data());
+                vec::swingCosTurnsStereo (phase.data(), perSample ? offsets.data() : nullptr, 0.3125f, shiftPointers,
+                                          swingPointers, centre.data(), outs.data(), signals, count);
+
+                std::vector<float> shifted (maxCount);
+                if (perSample)
+                    vec::add (phase.data(), offsets.data(), shifted.data(), count);
+                else
+                    vec::addConstant (phase.data(), 0.3125f, shifted.data(), count);
+                vec::swingCosTurns (phase.data(), shiftPointers, swings[0].data(), centre.data(), aloneOuts.data(), signals, count);
+                vec::swingCosTurns (shifted.data(), shiftPointers, swings[1].data(), centre.data(), aloneOuts.data() + signals,
+                                    signals, count);
+                for (size_t k = 0; k < 2 * signals; ++k)
+                    EXPECT_EQ (together[k], alone[k]) << k;
+            }
+}
+
 // One bad sample at every position of every vector lane and of the scalar
 // tail, in place and not: only that sample becomes 0, and only then is a
 // replacement reported.

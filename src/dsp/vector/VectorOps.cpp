@@ -168,6 +168,13 @@ void swingCosTurns (const float* a, const float* const* shifts, const float* swi
     assert (signals >= 1 && signals <= 8);
     kernels().swingCosTurns (a, shifts, swing, centre, out, signals, count);
 }
+
+void swingCosTurnsStereo (const float* a, const float* offsets, float offset, const float* const* shifts,
+                          const float* const* swings, const float* centre, float* const* out, size_t signals, size_t count)
+{
+    assert (signals >= 1 && signals <= 4);
+    kernels().swingCosTurnsStereo (a, offsets, offset, shifts, swings, centre, out, signals, count);
+}
 void tanh (const float* in, float* out, size_t count) { kernels().tanh (in, out, count); }
 bool tanhSum (const float* const* in, size_t inputs, float gain, float* out, size_t count)
 {

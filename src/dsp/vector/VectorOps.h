@@ -76,6 +76,13 @@ void cosTurnsOfSum (const float* a, const float* b, float scale, float* out, siz
 // shifted apart, in one pass.
 void swingCosTurns (const float* a, const float* const* shifts, const float* swing, const float* centre, float* const* out,
                     size_t signals, size_t count);
+// swingCosTurns on two channels in one pass: channel 0 from the phase `a`
+// with swings[0], channel 1 from a + offsets[i] (a + `offset` where
+// `offsets` is null), rounded to float, with swings[1]; both around one
+// centre with the same shifts, into out[ch × signals + k]. Exactly what
+// two swingCosTurns calls give.
+void swingCosTurnsStereo (const float* a, const float* offsets, float offset, const float* const* shifts,
+                          const float* const* swings, const float* centre, float* const* out, size_t signals, size_t count);
 void tanh (const float* in, float* out, size_t count);
 // out = gain × (tanh (in[0]) + tanh (in[1]) + …) over `inputs` (1 … 8)
 // arrays, summed in that order, with every NaN and ±infinity replaced by 0;

@@ -69,6 +69,9 @@ struct KernelTable
     void (*cosTurnsOfSum) (const float* a, const float* b, float scale, float* out, size_t count);
     void (*swingCosTurns) (const float* a, const float* const* shifts, const float* swing, const float* centre,
                            float* const* out, size_t signals, size_t count);
+    void (*swingCosTurnsStereo) (const float* a, const float* offsets, float offset, const float* const* shifts,
+                                 const float* const* swings, const float* centre, float* const* out, size_t signals,
+                                 size_t count);
     void (*tanh) (const float* in, float* out, size_t count);
     bool (*tanhSum) (const float* const* in, size_t inputs, float gain, float* out, size_t count);
     bool (*tanhSumMix) (const float* const* in, size_t inputs, float gain, const float* dry, const MixGains& gains,
@@ -544,6 +547,63 @@ struct VectorKernels
                 out[k][i + j] = results[k][j];
     }
 
+    static void swingCosTurnsStereo (const float* a, const float* offsets, float offset, const float* const* shifts,
+                                     const float* const* swings, const float* centre, float* const* out, size_t signals,
+                                     size_t count) noexcept
+    {
+        signals = signals < 1 ? 1 : (signals > 4 ? 4 : signals);
+        const Batch one (1.0f), offsetV (offset);
+        const float* left = swings[0];
+        const float* right = swings[1];
+        const auto swingBoth = [&] (Batch phase, Batch shifted, Batch sl, Batch sr, Batch c, const auto& shiftAt,
+                                    const auto& store)
+        {
+            Batch results[8];
+            for (size_t k = 0; k < signals; ++k)
+            {
+                const Batch shift = shiftAt (k);
+                results[k] = xsimd::fma (sl, cosineOfTurns (phase + shift, one), c);
+                results[signals + k] = xsimd::fma (sr, cosineOfTurns (shifted + shift, one), c);
+            }
+            for (size_t k = 0; k < 2 * signals; ++k)
+                store (k, results[k]);
+        };
+
+        size_t i = 0;
+        for (; i + width <= count; i += width)
+        {
+            const Batch phase = load (a + i);
+            const Batch shifted = phase + (offsets != nullptr ? load (offsets + i) : offsetV);
+            swingBoth (phase, shifted, load (left + i), load (right + i), load (centre + i),
+                       [&] (size_t k) { return load (shifts[k] + i); },
+                       [&] (size_t k, Batch r) { r.store_unaligned (out[k] + i); });
+        }
+
+        // The rest as batches padded with zeros, for the same arithmetic.
+        const size_t rest = count - i;
+        if (rest == 0)
+            return;
+        alignas (alignment) float lanes[5][width] {};
+        for (size_t j = 0; j < rest; ++j)
+        {
+            lanes[0][j] = a[i + j], lanes[1][j] = left[i + j], lanes[2][j] = right[i + j], lanes[3][j] = centre[i + j];
+            lanes[4][j] = offsets != nullptr ? offsets[i + j] : offset;
+        }
+        const Batch phase = Batch::load_aligned (lanes[0]);
+        alignas (alignment) float shiftLanes[4][width] {};
+        for (size_t k = 0; k < signals; ++k)
+            for (size_t j = 0; j < rest; ++j)
+                shiftLanes[k][j] = shifts[k][i + j];
+        alignas (alignment) float results[8][width];
+        swingBoth (phase, phase + Batch::load_aligned (lanes[4]), Batch::load_aligned (lanes[1]),
+                   Batch::load_aligned (lanes[2]), Batch::load_aligned (lanes[3]),
+                   [&] (size_t k) { return Batch::load_aligned (shiftLanes[k]); },
+                   [&] (size_t k, Batch r) { r.store_aligned (results[k]); });
+        for (size_t k = 0; k < 2 * signals; ++k)
+            for (size_t j = 0; j < rest; ++j)
+                out[k][i + j] = results[k][j];
+    }
+
     static void power (const float* base, const float* exponent, float* out, size_t count) noexcept
     {
         mapPadded (base, exponent, out, count, [] (Batch x, Batch y) { return pow (x, y); });
@@ -840,6 +900,7 @@ struct VectorKernels
                  &cosTurns,
                  &cosTurnsOfSum,
                  &swingCosTurns,
+                 &swingCosTurnsStereo,
                  &tanh,
                  &tanhSum,
                  &tanhSumMix,
