@@ -106,7 +106,8 @@ void Kernel (benchmark::State& state)
 // One block size against 128-sample blocks, each on a kernel of its own, in
 // turns within every iteration, so that a change of the machine's speed (other
 // work, clock changes) falls on both alike; reports the median of the
-// per-turn ratios of their times.
+// per-turn ratios of their times. 128 against 128 shows what is left of
+// the noise.
 void BlockCostAgainst128 (benchmark::State& state)
 {
     const int blockSize = int (state.range (0));
@@ -123,12 +124,17 @@ void BlockCostAgainst128 (benchmark::State& state)
         benchmark::DoNotOptimize (audio[0].data());
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     };
+    // The second of two runs in a row tends to be a little faster: the
+    // order alternates from turn to turn.
+    bool referenceFirst = true;
     for (auto _ : state)
     {
-        const double base = timeOne (reference, 128);
+        const double base = referenceFirst ? timeOne (reference, 128) : 0.0;
         const double cost = timeOne (setup, blockSize);
+        const double after = referenceFirst ? base : timeOne (reference, 128);
         state.SetIterationTime (cost);
-        ratios.push_back (cost / base);
+        ratios.push_back (cost / after);
+        referenceFirst = ! referenceFirst;
     }
     std::nth_element (ratios.begin(), ratios.begin() + long (ratios.size() / 2), ratios.end());
     state.counters["vs128"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
@@ -249,6 +255,7 @@ BENCHMARK (Kernel)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (BlockCostAgainst128)
     ->Arg (32)
+    ->Arg (128)
     ->Arg (64)
     ->Arg (256)
     ->Arg (512)
@@ -317,6 +324,8 @@ public:
             std::printf ("  32-sample blocks / 128-sample blocks:            %.2fx  (target <= 1.10)\n", small);
         if (const double between = ratioOf (64); between > 0.0)
             std::printf ("  64-sample blocks / 128-sample blocks:            %.2fx\n", between);
+        if (const double control = ratioOf (128); control > 0.0)
+            std::printf ("  128-sample blocks against themselves (noise):    %.2fx\n", control);
         if (dearest > 0.0)
             std::printf ("  dearest larger block size up to 10,000 / 128:    %.2fx  at %d  (target <= 1)\n", dearest,
                          dearestSize);
