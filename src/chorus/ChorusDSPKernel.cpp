@@ -249,11 +249,9 @@ void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int 
         vec::multiplyConstant (width, 0.5f, phaseBuffer.data(), n);
         widthShifts = phaseBuffer.data();
     }
-    float* delays[maximumChannels * maximumLines];
-    for (int j = 0; j < lines; ++j)
-        delays[j] = channelLines[0][size_t (j)], delays[lines + j] = channelLines[1][size_t (j)];
     const float* swings[maximumChannels] { swingBuffers[0].data(), swingBuffers[1].data() };
-    vec::swingCosTurnsStereo (ramp, widthShifts, widthShift, lineShiftList.data(), swings, centre, delays, size_t (lines), n);
+    vec::swingCosTurnsStereo (ramp, widthShifts, widthShift, lineShiftList.data(), swings, centre, ringTaps.data(),
+                              size_t (lines), n);
 }
 
 void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int lines)
@@ -264,24 +262,23 @@ void ChorusDSPKernel::runDelayLines (size_t at, size_t n, int channels, int line
     if (feedback != nullptr && feedback[0] == 0.0f && bufferList.isConstant (ChorusSlot::feedback))
         feedback = nullptr;
 
-    if (ringSet.lineCount != size_t (lines) || ringSet.channels != size_t (channels))
-        ringSet = DelayLine::gather (lineList.data(), size_t (lines), size_t (channels));
-
     // Each chunk is read before it is written, so every tap lies in audio
-    // written by earlier chunks.
+    // written by earlier chunks. The feedback path takes the delayed signal
+    // before saturation.
+    if (at == 0 && n <= subBlockSize)
+    {
+        DelayLine::runChunk (ringSet, ringTaps.data(), ringInputs.data(), feedback, int (n));
+        return;
+    }
+    const size_t rings = size_t (lines * channels);
     for (size_t p = 0; p < n; p += subBlockSize)
     {
-        const size_t c = std::min (subBlockSize, n - p);
-        float* taps[maximumChannels * maximumLines] {};
-        const float* inputs[maximumChannels] {};
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            for (int j = 0; j < lines; ++j)
-                taps[ch * lines + j] = channelLines[size_t (ch)][size_t (j)] + p;
-            inputs[ch] = workBuffers[size_t (ch)].data() + at + p;
-        }
-        // The feedback path takes the delayed signal before saturation.
-        DelayLine::runChunk (ringSet, taps, inputs, feedback != nullptr ? feedback + p : nullptr, int (c));
+        float* taps[maximumChannels * maximumLines];
+        const float* inputs[maximumChannels * maximumLines];
+        for (size_t k = 0; k < rings; ++k)
+            taps[k] = ringTaps[k] + p, inputs[k] = ringInputs[k] + at + p;
+        DelayLine::runChunk (ringSet, taps, inputs, feedback != nullptr ? feedback + p : nullptr,
+                             int (std::min (subBlockSize, n - p)));
     }
 }
 
@@ -375,6 +372,17 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
             inputFilter.processStereo (work[0], work[1], n, filter);
         else
             inputFilter.process (work[0], n, 0, filter);
+    }
+
+    if (ringSet.lineCount != size_t (lines) || ringSet.channels != size_t (channels))
+    {
+        ringSet = DelayLine::gather (lineList.data(), size_t (lines), size_t (channels));
+        for (int ch = 0; ch < channels; ++ch)
+            for (int j = 0; j < lines; ++j)
+            {
+                ringTaps[size_t (ch * lines + j)] = channelLines[size_t (ch)][size_t (j)];
+                ringInputs[size_t (ch * lines + j)] = workBuffers[size_t (ch)].data();
+            }
     }
 
     // The lines run slice by slice, so that the working set of a long block

@@ -92,8 +92,11 @@ private:
     std::array<std::array<float*, maximumLines>, maximumChannels> channelLines {};
     std::array<DelayLine*, maximumLines> lineList {};
     // The active lines' rings, gathered again when the lines or channels in
-    // use change and after every prepare.
+    // use change and after every prepare, and per ring (channel-major, as
+    // the ring set orders them) its line buffer and its channel's input.
     DelayLine::RingSet ringSet;
+    std::array<float*, maximumChannels * maximumLines> ringTaps {};
+    std::array<const float*, maximumChannels * maximumLines> ringInputs {};
     // The modulation's parts: the second channel's phase shift while the width
     // glides, each line's phase shift, and per channel the delay's swing
     // around the centre delay.

@@ -204,20 +204,17 @@ void DelayLine::runChunk (const RingSet& set, float* const* taps, const float* c
     const DelayReader& reader = *set.readers[0];
     count = std::min ({ count, static_cast<int> (DelayReader::capacity), ring.ringLength });
 
-    const float* ringInputs[RingSet::most] {};
-    for (size_t ch = 0, k = 0; ch < set.channels; ++ch)
-        for (size_t j = 0; j < set.lineCount; ++j, ++k)
-        {
-            assert (set.rings[k]->ringLength == ring.ringLength && set.rings[k]->writeIndex == ring.writeIndex
-                    && set.readers[k]->counter == reader.counter && set.readers[k]->sampleRate == reader.sampleRate
-                    && set.readers[k]->minimumDelay == reader.minimumDelay);
-            ringInputs[k] = inputs[ch];
-        }
+#ifndef NDEBUG
+    for (size_t k = 0; k < set.size; ++k)
+        assert (set.rings[k]->ringLength == ring.ringLength && set.rings[k]->writeIndex == ring.writeIndex
+                && set.readers[k]->counter == reader.counter && set.readers[k]->sampleRate == reader.sampleRate
+                && set.readers[k]->minimumDelay == reader.minimumDelay);
+#endif
 
     vec::RingChunk chunk;
     chunk.read = ringReadOf (reader, ring, count);
     chunk.storages = set.storages.data();
-    chunk.inputs = ringInputs;
+    chunk.inputs = inputs;
     chunk.rings = set.size;
     chunk.writeIndex = ring.writeIndex;
     chunk.feedback = feedback;

@@ -120,10 +120,10 @@ public:
     static RingSet gather (DelayLine* const* lines, size_t lineCount, size_t channels);
     // `read`, then `write`, for one chunk of `count` samples on every ring of
     // `set` at once, with one set-up for all: ring k's delayed signal replaces
-    // its delays in taps[k], then the ring takes inputs[channel of k] +
-    // feedback × delayed (the input alone when `feedback` is null). The lines
-    // must have been prepared alike and only ever run together, so that all
-    // their rings share their positions.
+    // its delays in taps[k], then the ring takes inputs[k] + feedback ×
+    // delayed (the input alone when `feedback` is null). The lines must have
+    // been prepared alike and only ever run together, so that all their rings
+    // share their positions.
     static void runChunk (const RingSet& set, float* const* taps, const float* const* inputs, const float* feedback,
                           int count);
 

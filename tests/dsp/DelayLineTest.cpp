@@ -751,7 +751,11 @@ TEST (DelayLine, RunChunkOfSeveralLinesMatchesEachLineOnItsOwn)
                 }
                 const float* gains = withFeedback ? feedback.data() + at : nullptr;
                 const float* inputs[channels] { input[0].data() + at, input[1].data() + at };
-                DelayLine::runChunk (DelayLine::gather (togetherList.data(), lineCount, channels), taps, inputs, gains, count);
+                const float* ringInputs[lineCount * channels];
+                for (size_t k = 0; k < lineCount * channels; ++k)
+                    ringInputs[k] = inputs[k / lineCount];
+                DelayLine::runChunk (DelayLine::gather (togetherList.data(), lineCount, channels), taps, ringInputs, gains,
+                                     count);
 
                 for (size_t ch = 0; ch < channels; ++ch)
                     for (size_t j = 0; j < lineCount; ++j)
