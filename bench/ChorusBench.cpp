@@ -129,11 +129,12 @@ void BlockCostAgainst128 (benchmark::State& state)
     bool referenceFirst = true;
     for (auto _ : state)
     {
-        const double base = referenceFirst ? timeOne (reference, 128) : 0.0;
+        double base = referenceFirst ? timeOne (reference, 128) : 0.0;
         const double cost = timeOne (setup, blockSize);
-        const double after = referenceFirst ? base : timeOne (reference, 128);
+        if (! referenceFirst)
+            base = timeOne (reference, 128);
         state.SetIterationTime (cost);
-        ratios.push_back (cost / after);
+        ratios.push_back (cost / base);
         referenceFirst = ! referenceFirst;
     }
     std::nth_element (ratios.begin(), ratios.begin() + long (ratios.size() / 2), ratios.end());
