@@ -40,6 +40,8 @@ if ((tests)); then
     liblilv-dev
     # the .deb: cpack's dependency search (dpkg-shlibdeps) and dpkg-deb
     dpkg-dev
+    # the Turkish and German locales the preset-name tests switch to
+    locales
   )
 fi
 
@@ -63,6 +65,23 @@ fi
 bash "$here/tools/fetch-fonts.sh"
 
 if ((tests)); then
+  # Preset names must key the same under any locale: the tests run them under
+  # tr_TR.UTF-8 (where the C library upper-cases "i" to "İ") and de_DE.UTF-8.
+  generate=0
+  for name in tr_TR de_DE; do
+    locale -a 2>/dev/null | grep -qx "$name.utf8" && continue
+    generate=1
+    if grep -qx "# *$name.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+      sed -i "s/^# *$name.UTF-8 UTF-8\$/$name.UTF-8 UTF-8/" /etc/locale.gen
+    elif ! grep -qx "$name.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+      echo "$name.UTF-8 UTF-8" >>/etc/locale.gen
+    fi
+  done
+  if ((generate)); then
+    echo "setup: generating the tr_TR.UTF-8 and de_DE.UTF-8 locales"
+    locale-gen >/dev/null
+  fi
+
   # The Windows x64 cross build and installer: MinGW-w64, Wine, NSIS, static libpng/libjpeg.
   bash "$here/tools/windows/setup-windows.sh"
 fi
