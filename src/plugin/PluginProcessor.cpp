@@ -260,14 +260,13 @@ bool PluginProcessor::storeFavourites (juce::String text)
 {
     if (settingsFile == nullptr)
         return false;
-    settingsFile->setValue ("favorites", text);
-    return ! settingsFile->needsToBeSaved() || saveSettingsFile (*settingsFile);
+    return settingsFile->update ([&] (juce::StringPairArray& values) { values.set ("favorites", text); });
 }
 
 void PluginProcessor::reloadFavourites()
 {
     if (settingsFile == nullptr)
         return;
-    settingsFile->reload();
+    settingsFile->load();
     presetManager->applyFavourites (settingsFile->getValue ("favorites"));
 }

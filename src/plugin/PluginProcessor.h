@@ -2,6 +2,7 @@
 
 #include "dsp/DSPKernel.h"
 #include "plugin/ParameterSlotListeners.h"
+#include "plugin/SettingsFile.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -83,7 +84,7 @@ protected:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<PresetManager> presetManager;
-    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    std::unique_ptr<SettingsFile> settingsFile;
     std::unique_ptr<DSPKernel> kernel;
 
 private:
