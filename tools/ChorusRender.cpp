@@ -278,8 +278,16 @@ void render (const Options& options)
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
     processor.setBusesLayout (layout);
-    if (options.preset.isNotEmpty() && ! processor.getPresetManager().selectPresetByName (options.preset, true))
-        fail ("unknown preset '" + options.preset + "' (see --list-presets)", 2);
+    if (options.preset.isNotEmpty())
+    {
+        auto& presets = processor.getPresetManager();
+        auto* preset = presets.findPresetByName (options.preset);
+        if (preset == nullptr)
+            fail ("unknown preset '" + options.preset + "' (see --list-presets)", 2);
+        // Rendering the default sound in its place would pass unnoticed.
+        if (presets.load (preset) == PresetManager::LoadResult::unreadable)
+            fail ("cannot read preset file '" + (preset->filePath.isNotEmpty() ? preset->filePath : preset->name) + "'");
+    }
     applySettings (processor, options);
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor.prepareToPlay (sampleRate, options.blockSize);

@@ -19,6 +19,7 @@ const juce::Identifier userPresetProperty { "IsUserPreset" };
 const juce::Identifier parameterType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
+const char* const favouritesKey = "favorites";
 
 bool isNoteEvent (const juce::MidiMessageMetadata& event)
 {
@@ -53,9 +54,9 @@ PluginProcessor::PluginProcessor (DSPKernel* dspKernel, juce::String product, Pr
 
 PluginProcessor::~PluginProcessor()
 {
+    // Closing changes nothing the user did not change: every star was
+    // stored when it was set.
     slotListeners.reset();
-
-    presetManager->saveFavourites();
     kernel.reset();
     settingsFile.reset();
     presetManager.reset();
@@ -181,7 +182,7 @@ void PluginProcessor::parameterChanged (int slot, float newValue)
 
 const juce::String PluginProcessor::getProgramName (int)
 {
-    const auto name = presetManager->lastLoadedPresetName();
+    const auto name = presetManager->displayedPresetName();
     return name.isNotEmpty() ? name : juce::String ("Default");
 }
 
@@ -233,7 +234,8 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = completeState (live);
     state.setProperty (presetNameProperty, getProgramName (0), nullptr);
     state.setProperty (presetModifiedProperty, presetManager->modified.load(), nullptr);
-    state.setProperty (userPresetProperty, presetManager->lastLoadedIsUserPreset(), nullptr);
+    state.setProperty (userPresetProperty,
+                       presetManager->lastLoadedIsUserPreset() || presetManager->missingPresetIsUserPreset(), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -241,7 +243,9 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = decodeStateBlob (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+    // This plug-in's root exactly: XML tags are case-sensitive, and another
+    // plug-in's "parameters" state would reset every value.
+    if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
         return;
 
     // Values that are missing, not finite or out of range never reach a
@@ -249,18 +253,18 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     kernel->willChangeAllParameters();
     parameters.replaceState (completeState (juce::ValueTree::fromXml (*xml)));
 
-    presetManager->pendingPresetName = xml->getStringAttribute (presetNameProperty.toString());
-    presetManager->modified.store (xml->getBoolAttribute (presetModifiedProperty.toString(), false));
     // A preset of the user's may share its name with a factory preset.
-    presetManager->selectPresetByName (presetManager->pendingPresetName, false,
-                                       xml->getBoolAttribute (userPresetProperty.toString()) ? UserFile : Factory);
+    presetManager->restoreProjectPreset (xml->getStringAttribute (presetNameProperty.toString()),
+                                         xml->getBoolAttribute (presetModifiedProperty.toString(), false),
+                                         xml->getBoolAttribute (userPresetProperty.toString()));
 }
 
-bool PluginProcessor::storeFavourites (juce::String text)
+bool PluginProcessor::changeFavourites (const std::function<juce::String (const juce::String&)>& change)
 {
     if (settingsFile == nullptr)
         return false;
-    return settingsFile->update ([&] (juce::StringPairArray& values) { values.set ("favorites", text); });
+    return settingsFile->update ([&change] (juce::StringPairArray& values)
+                                 { values.set (favouritesKey, change (values.getValue (favouritesKey, {}))); });
 }
 
 void PluginProcessor::reloadFavourites()
@@ -268,5 +272,10 @@ void PluginProcessor::reloadFavourites()
     if (settingsFile == nullptr)
         return;
     settingsFile->load();
-    presetManager->applyFavourites (settingsFile->getValue ("favorites"));
+    presetManager->applyFavourites (settingsFile->getValue (favouritesKey));
+}
+
+juce::String PluginProcessor::takeSettingsProblem()
+{
+    return settingsFile != nullptr ? settingsFile->takeProblemReport() : juce::String();
 }

@@ -49,8 +49,11 @@ public:
 
     // PresetManagerDelegate
     void applyState (juce::ValueTree state) override;
-    bool storeFavourites (juce::String text) override;
+    bool changeFavourites (const std::function<juce::String (const juce::String&)>& change) override;
     void reloadFavourites() override;
+    // Once: what the user should hear about the settings file (one that could
+    // not be read and was set aside), or empty.
+    juce::String takeSettingsProblem();
     ParameterList* getParameterList() override { return kernel->getParameterList(); }
     juce::ValueTree getState() override { return parameters.copyState(); }
 

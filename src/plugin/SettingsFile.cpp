@@ -448,6 +448,8 @@ std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationN
 {
     auto settings = std::make_unique<SettingsFile> (SettingsFile::defaultLocation (applicationName));
     settings->getFile().getParentDirectory().createDirectory();
+    // What a process killed mid-save left behind.
+    removeStaleTemporaryFiles (settings->getFile().getParentDirectory());
     settings->load();
     if (settings->getValue ("appName").isEmpty())
         settings->update ([&] (juce::StringPairArray& values)

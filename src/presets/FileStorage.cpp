@@ -9,12 +9,18 @@
 
 namespace
 {
-juce::File temporarySibling (const juce::File& target)
+constexpr const char* temporaryPrefix = ".vcsave-";
+// What versions before this one named their temporary files: "." + the
+// final name + this + a number.
+constexpr const char* olderTemporaryMarker = ".saving-";
+
+juce::File temporaryFileIn (const juce::File& folder)
 {
-    // Hidden, and not ending in the target's extension, so that no folder
-    // scan ever lists a file left over from a crash.
-    return target.getSiblingFile ("." + target.getFileName() + ".saving-"
-                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    // Hidden, and not ending in any preset's extension, so that no folder scan
+    // lists a file left over from a crash; short and of one length, so that
+    // every name the final file can carry can also be saved.
+    return folder.getChildFile (temporaryPrefix
+                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16));
 }
 
 #if ! JUCE_WINDOWS
@@ -124,13 +130,60 @@ juce::String readRegularFileText (const juce::File& file, size_t maxBytes)
     return bytes.has_value() ? decodeFileText (*bytes) : juce::String();
 }
 
+juce::File resolveLinks (const juce::File& target)
+{
+#if JUCE_WINDOWS
+    auto file = target;
+    for (int hops = 0; hops < 40 && file.isSymbolicLink(); ++hops)
+        file = file.getLinkedTarget();
+    return file;
+#else
+    // Link by link, so that a link to a file that does not exist yet still
+    // says where the file is to be made.
+    auto path = target.getFullPathName();
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        struct stat info;
+        if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            break;
+        char buffer[4096];
+        const auto length = ::readlink (path.toRawUTF8(), buffer, sizeof (buffer));
+        if (length <= 0 || static_cast<size_t> (length) >= sizeof (buffer))
+            break;
+        const auto link = juce::String::fromUTF8 (buffer, static_cast<int> (length));
+        path = link.startsWithChar ('/') ? link
+                                         : juce::File (path).getParentDirectory().getFullPathName() + "/" + link;
+    }
+    return juce::File (path);
+#endif
+}
+
+bool isTemporaryFileName (const juce::String& name)
+{
+    return name.startsWith (temporaryPrefix) || (name.startsWithChar ('.') && name.contains (olderTemporaryMarker));
+}
+
+void removeStaleTemporaryFiles (const juce::File& folder, juce::RelativeTime minimumAge)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+    const auto cutOff = juce::Time::getCurrentTime() - minimumAge;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (isTemporaryFileName (file.getFileName()) && ! file.isSymbolicLink()
+            && file.getLastModificationTime() < cutOff)
+            file.deleteFile();
+}
+
 bool replaceFileContents (const juce::File& target, const void* data, size_t size)
 {
-    if (target == juce::File() || target.isDirectory())
+    if (target == juce::File())
         return false;
-    const auto temporary = temporarySibling (target);
+    const auto file = resolveLinks (target);
+    const auto temporary = temporaryFileIn (file.getParentDirectory());
 
 #if JUCE_WINDOWS
+    if (file.isDirectory() || (file.exists() && ! file.hasWriteAccess()))
+        return false;
     bool written = false;
     {
         juce::FileOutputStream out (temporary);
@@ -143,27 +196,53 @@ bool replaceFileContents (const juce::File& target, const void* data, size_t siz
     }
     // The stream reports no short write on its last flush: compare the size.
     written = written && temporary.getSize() == static_cast<juce::int64> (size);
-    if (! written || ! temporary.replaceFileIn (target))
+    if (! written || ! temporary.replaceFileIn (file))
     {
         temporary.deleteFile();
         return false;
     }
     return true;
 #else
+    const auto path = file.getFullPathName();
+    struct stat existing;
+    const bool exists = ::lstat (path.toRawUTF8(), &existing) == 0;
+    if (! exists && errno != ENOENT)
+        return false;
+    if (exists)
+    {
+        // Only a regular file is replaced, and only one the user may write:
+        // a file without write permission was protected on purpose (also
+        // from root, who could write it anyway).
+        if (! S_ISREG (existing.st_mode) || (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+            || ::access (path.toRawUTF8(), W_OK) != 0)
+            return false;
+    }
+
     const auto temporaryPath = temporary.getFullPathName();
     const int fd = openRetrying (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0)
         return false;
 
-    bool ok = writeAll (fd, static_cast<const char*> (data), size) && ::fsync (fd) == 0;
+    bool ok = true;
+    if (exists)
+    {
+        // The new file takes the old one's permissions (the creation mode went
+        // through the umask) and, where this process may give it (as root),
+        // its owner; a file system without owners keeps the new one's.
+        ok = ::fchmod (fd, static_cast<mode_t> (existing.st_mode & 07777)) == 0;
+        if (::geteuid() == 0 && (existing.st_uid != 0 || existing.st_gid != 0))
+            if (::fchown (fd, existing.st_uid, existing.st_gid) != 0)
+                ok = ok && errno == EPERM;
+    }
+    ok = ok && writeAll (fd, static_cast<const char*> (data), size) && ::fsync (fd) == 0;
     ok = (::close (fd) == 0) && ok;
-    ok = ok && ::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    ok = ok && ::rename (temporaryPath.toRawUTF8(), path.toRawUTF8()) == 0;
     if (! ok)
     {
         ::unlink (temporaryPath.toRawUTF8());
         return false;
     }
-    syncFolder (target.getParentDirectory());
+    syncFolder (file.getParentDirectory());
     return true;
 #endif
 }

@@ -1,5 +1,6 @@
 #include "presets/PresetEntries.h"
 
+#include "presets/PresetNames.h"
 #include "presets/PresetParser.h"
 
 #include <cstring>
@@ -24,7 +25,7 @@ std::unique_ptr<Preset> Preset::fromUserFile (const juce::File& file, PresetCate
                                               const juce::StringArray& tags)
 {
     std::unique_ptr<Preset> preset (new Preset());
-    preset->name = file.getFileNameWithoutExtension().toUpperCase();
+    preset->name = presetNameKey (file.getFileNameWithoutExtension());
     preset->type = UserFile;
     preset->category = userCategory;
     preset->categories = { "ALL", "USER" };
@@ -72,7 +73,7 @@ juce::String presetNameFromArchivePath (const juce::String& path, const juce::St
     auto name = path;
     if (extension.isNotEmpty() && name.endsWithIgnoreCase ("." + extension))
         name = name.dropLastCharacters (extension.length() + 1);
-    return name.fromLastOccurrenceOf ("/", false, false).toUpperCase();
+    return presetNameKey (name.fromLastOccurrenceOf ("/", false, false));
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/FileStorage.h"
+#include "presets/PresetNames.h"
 #include "presets/PresetParser.h"
 
 #include <algorithm>
@@ -13,6 +14,56 @@ juce::File childFolder (const juce::File& parent, const juce::String& name)
         return {};
     const auto folder = parent.getChildFile (name);
     return folder.isDirectory() || folder.createDirectory().wasOk() ? folder : juce::File();
+}
+
+// The favourites text holds one "CATEGORY/NAME" line per star. Lines are
+// compared by their keys, so that a line written upper-cased in another
+// locale (or by an earlier version) still stands for the same preset; a line
+// that is not of that form is nobody's star and never matches.
+juce::String favouriteLineKey (const juce::String& line)
+{
+    const int slash = line.indexOfChar ('/');
+    // Exactly two parts: names hold no slash.
+    if (slash < 0 || line.indexOfChar (slash + 1, '/') >= 0)
+        return {};
+    return presetNameKey (line.substring (0, slash)) + "/" + presetNameKey (line.substring (slash + 1));
+}
+
+juce::StringArray favouriteLines (const juce::String& text)
+{
+    // Split at line breaks only: a name may hold any other character, double
+    // quotes included, and must not take the lines after it along.
+    auto lines = juce::StringArray::fromTokens (text, "\n", {});
+    lines.removeEmptyStrings (false);
+    return lines;
+}
+
+juce::StringArray favouriteKeys (const juce::String& text)
+{
+    juce::StringArray keys;
+    for (const auto& line : favouriteLines (text))
+        if (const auto key = favouriteLineKey (line); key.isNotEmpty())
+            keys.addIfNotAlreadyThere (key);
+    return keys;
+}
+
+// The favourites text with one star added or removed and every other line,
+// stars of presets this instance does not list included, kept as it was.
+juce::String withFavouriteLine (const juce::String& text, const juce::String& line, bool on)
+{
+    const auto key = favouriteLineKey (line);
+    juce::StringArray kept;
+    bool present = false;
+    for (const auto& existing : favouriteLines (text))
+    {
+        const bool same = key.isNotEmpty() && favouriteLineKey (existing) == key;
+        present = present || same;
+        if (! same || on)
+            kept.add (existing);
+    }
+    if (on && ! present)
+        kept.add (line);
+    return kept.isEmpty() ? juce::String() : kept.joinIntoString ("\n") + "\n";
 }
 } // namespace
 
@@ -98,7 +149,7 @@ void PresetManager::scanArchive()
             if (path.endsWith ("/"))
             {
                 finishPack();
-                const auto name = path.fromFirstOccurrenceOf ("/", false, false).dropLastCharacters (1).toUpperCase();
+                const auto name = presetNameKey (path.fromFirstOccurrenceOf ("/", false, false).dropLastCharacters (1));
                 categoryList.push_back (std::make_unique<PresetCategory> (name, Pack));
                 pack = categoryList.back().get();
             }
@@ -152,7 +203,7 @@ void PresetManager::addUserPresetsFrom (const juce::File& folder, juce::StringAr
     files.sort();
     for (const auto& file : files)
     {
-        const auto name = file.getFileNameWithoutExtension().toUpperCase();
+        const auto name = presetNameKey (file.getFileNameWithoutExtension());
         if (seenNames.contains (name))
             continue;
         // Only regular files of a preset's size: a pipe would block, a link
@@ -185,6 +236,8 @@ void PresetManager::rescanUserPresets()
         const auto presetFolder = getPresetFolder();
         if (presetFolder != juce::File() && presetFolder.isDirectory())
         {
+            // What a process killed mid-save left behind.
+            removeStaleTemporaryFiles (presetFolder);
             juce::StringArray seenNames;
             addUserPresetsFrom (presetFolder, seenNames);
             addUserPresetsFrom (getUserFolder(), seenNames); // the older location
@@ -213,8 +266,14 @@ void PresetManager::removeOlderCopies (const juce::String& fileName) const
     if (folder == juce::File())
         return;
     for (const auto& older : folder.findChildFiles (juce::File::findFiles, false, "*." + fileExtension))
-        if (older.getFileName().equalsIgnoreCase (fileName))
+        if (samePresetName (older.getFileName(), fileName))
             older.deleteFile();
+}
+
+juce::File PresetManager::fileIn (const juce::File& folder, const juce::String& name) const
+{
+    // Not getChildFile: it reads a name starting with "~" as a home folder.
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name + "." + fileExtension);
 }
 
 Preset* PresetManager::findPreset (const juce::String& upperCaseName, int preferredSource) const
@@ -242,7 +301,7 @@ bool PresetManager::hasUserPreset (const juce::String& name) const
 {
     {
         const juce::ScopedLock lock (listLock);
-        if (findUserPreset (name.toUpperCase()) != nullptr)
+        if (findUserPreset (presetNameKey (name)) != nullptr)
             return true;
     }
     // Also files the list leaves out (another case of a listed name, or not a
@@ -252,7 +311,7 @@ bool PresetManager::hasUserPreset (const juce::String& name) const
         return false;
     const auto fileName = name + "." + fileExtension;
     for (const auto& existing : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-        if (existing.getFileName().equalsIgnoreCase (fileName))
+        if (samePresetName (existing.getFileName(), fileName))
             return true;
     return false;
 }
@@ -260,8 +319,14 @@ bool PresetManager::hasUserPreset (const juce::String& name) const
 bool PresetManager::isReservedPresetName (const juce::String& name) const
 {
     const juce::ScopedLock lock (listLock);
-    const auto* preset = findPreset (name.trim().toUpperCase(), Factory);
+    const auto* preset = findPreset (presetNameKey (name.trim()), Factory);
     return preset != nullptr && preset->type != UserFile;
+}
+
+Preset* PresetManager::findPresetByName (const juce::String& name, int preferredSource) const
+{
+    const juce::ScopedLock lock (listLock);
+    return findPreset (presetNameKey (name), preferredSource);
 }
 
 bool PresetManager::selectPresetByName (const juce::String& name, bool load, int preferredSource)
@@ -269,31 +334,75 @@ bool PresetManager::selectPresetByName (const juce::String& name, bool load, int
     Preset* preset = nullptr;
     {
         const juce::ScopedLock lock (listLock);
-        preset = findPreset (name.toUpperCase(), preferredSource);
+        preset = findPreset (presetNameKey (name), preferredSource);
         if (preset == nullptr)
             return false;
         if (! load)
         {
             currentPreset = preset;
             lastLoadedPreset = preset;
+            missingName.clear();
             presetStatusChanged = true;
             return true;
         }
     }
-    loadPreset (preset);
-    return true;
+    const auto result = this->load (preset);
+    return result == LoadResult::loaded || result == LoadResult::alreadyLoaded;
+}
+
+void PresetManager::restoreProjectPreset (const juce::String& name, bool wasModified, bool wasUserPreset)
+{
+    pendingPresetName = name;
+    modified = wasModified;
+    if (selectPresetByName (name, false, wasUserPreset ? UserFile : Factory))
+        return;
+
+    // Not on this machine: keeping the previous preset as loaded would show
+    // its name, store it in the project and let SAVE overwrite it with the
+    // project's sound.
+    const juce::ScopedLock lock (listLock);
+    lastLoadedPreset = nullptr;
+    currentPreset = nullptr;
+    missingName = name;
+    missingIsUserPreset = wasUserPreset;
+    presetStatusChanged = true;
+}
+
+juce::String PresetManager::missingPresetName() const
+{
+    const juce::ScopedLock lock (listLock);
+    return missingName;
+}
+
+bool PresetManager::missingPresetIsUserPreset() const
+{
+    const juce::ScopedLock lock (listLock);
+    return missingName.isNotEmpty() && missingIsUserPreset;
+}
+
+juce::String PresetManager::displayedPresetName() const
+{
+    const juce::ScopedLock lock (listLock);
+    return lastLoadedPreset != nullptr ? lastLoadedPreset->name : missingName;
 }
 
 bool PresetManager::loadPreset (Preset* preset)
 {
+    return load (preset) == LoadResult::loaded;
+}
+
+PresetManager::LoadResult PresetManager::load (Preset* preset)
+{
     if (preset == nullptr || delegate == nullptr)
-        return false;
+        return LoadResult::noPreset;
     {
         const juce::ScopedLock lock (listLock);
-        currentPreset = preset;
         // Asking again for the preset already applied keeps any changes.
         if (preset == lastLoadedPreset)
-            return false;
+        {
+            currentPreset = preset;
+            return LoadResult::alreadyLoaded;
+        }
     }
 
     PresetState result;
@@ -303,10 +412,20 @@ bool PresetManager::loadPreset (Preset* preset)
     }
     else
     {
-        const auto text = preset->type == Factory ? readArchiveEntry (preset->archiveIndex)
-                                                  : readRegularFileText (juce::File (preset->filePath));
-        juce::XmlDocument document (checkedXmlText (text));
+        std::optional<juce::String> text;
+        if (preset->type == Factory)
+            text = readArchiveEntry (preset->archiveIndex);
+        else if (const auto bytes = readRegularFile (juce::File (preset->filePath)))
+            text = decodeFileText (*bytes);
+        if (! text.has_value())
+            return LoadResult::unreadable;
+        juce::XmlDocument document (checkedXmlText (*text));
         result = parser->read (defaultState, document, *delegate->getParameterList());
+        // An empty, cut-short or foreign file would load as the default
+        // sound under this preset's name; saving would then destroy what is
+        // left of it.
+        if (! result.readable)
+            return LoadResult::unreadable;
     }
 
     delegate->applyState (result.state);
@@ -315,14 +434,18 @@ bool PresetManager::loadPreset (Preset* preset)
     presetLoaded (preset, result.stringProperties);
 
     const juce::ScopedLock lock (listLock);
+    currentPreset = preset;
     lastLoadedPreset = preset;
-    return true;
+    missingName.clear();
+    return LoadResult::loaded;
 }
 
 std::vector<Preset*> PresetManager::filteredPresets() const
 {
     const auto category = selectedCategory.isNotEmpty() ? selectedCategory : juce::String ("ALL");
-    const auto search = searchText.toLowerCase();
+    // Names are keys already; the search text becomes one too, so that the
+    // search ignores case the same way in every locale.
+    const auto search = presetNameKey (searchText);
 
     const juce::ScopedLock lock (listLock);
     std::vector<Preset*> result;
@@ -333,7 +456,7 @@ std::vector<Preset*> PresetManager::filteredPresets() const
         if (! selectedTags.isEmpty()
             && std::none_of (selectedTags.begin(), selectedTags.end(), [&p] (const auto& tag) { return p->tags.contains (tag); }))
             continue;
-        if (search.isNotEmpty() && ! p->name.toLowerCase().contains (search))
+        if (search.isNotEmpty() && ! p->name.contains (search))
             continue;
         result.push_back (p.get());
     }
@@ -351,21 +474,35 @@ bool PresetManager::isValidPresetName (const juce::String& name)
             return false;
 
     // Names the Windows file system keeps for devices, with or without an extension.
-    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trim().toUpperCase();
+    const auto stem = presetNameKey (name.upToFirstOccurrenceOf (".", false, false).trim());
     static const juce::StringArray reserved { "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
                                               "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4",
                                               "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
     return ! reserved.contains (stem);
 }
 
-PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, const juce::StringArray& tags)
+PresetManager::SaveResult::Problem PresetManager::checkPresetName (const juce::String& name) const
 {
-    if (delegate == nullptr || ! isValidPresetName (name))
-        return { SaveResult::invalidName };
+    if (! isValidPresetName (name))
+        return SaveResult::invalidName;
+    // File names hold at most 255 bytes on Linux and macOS and 255 UTF-16
+    // units on Windows: a preset folder may travel between them.
+    const auto fileName = name + "." + fileExtension;
+    if (fileName.getNumBytesAsUTF8() > 255 || fileName.toUTF16().length() > 255)
+        return SaveResult::nameTooLong;
     // Names are the keys of every lookup: a user preset called like a factory
     // preset or the default one could never be told apart from it.
     if (isReservedPresetName (name))
-        return { SaveResult::reservedName };
+        return SaveResult::reservedName;
+    return SaveResult::none;
+}
+
+PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, const juce::StringArray& tags)
+{
+    if (delegate == nullptr)
+        return { SaveResult::invalidName };
+    if (const auto problem = checkPresetName (name); problem != SaveResult::none)
+        return { problem };
     const auto folder = getPresetFolder();
     if (folder == juce::File() || ! folder.isDirectory())
         return { SaveResult::noFolder };
@@ -375,11 +512,11 @@ PresetManager::SaveResult PresetManager::savePreset (const juce::String& name, c
     juce::String existingPath;
     {
         const juce::ScopedLock lock (listLock);
-        if (const auto* existing = findUserPreset (name.toUpperCase()))
+        if (const auto* existing = findUserPreset (presetNameKey (name)))
             existingPath = existing->filePath;
     }
-    auto file = folder.getChildFile (name + "." + fileExtension);
-    if (file.getParentDirectory() != folder)
+    auto file = fileIn (folder, name);
+    if (file.getParentDirectory() != folder || file.getFileName() != name + "." + fileExtension)
         return { SaveResult::invalidName };
     if (existingPath.isNotEmpty() && juce::File (existingPath).getParentDirectory() == folder)
         file = juce::File (existingPath);
@@ -408,7 +545,16 @@ PresetManager::SaveResult PresetManager::savePreset (Preset* userPreset, const j
 PresetManager::SaveResult PresetManager::writePreset (const juce::File& file, const juce::StringArray& tags)
 {
     const auto element = parser->write (delegate->getState(), *delegate->getParameterList(), tags);
-    if (element == nullptr || ! replaceFileContents (file, writePresetText (*element)))
+    if (element == nullptr)
+        return { SaveResult::writeFailed };
+    // Entries this version does not know (written by a newer one) stay in the file.
+    if (const auto bytes = readRegularFile (file))
+    {
+        juce::XmlDocument existing (checkedXmlText (decodeFileText (*bytes)));
+        if (const auto root = existing.getDocumentElement())
+            parser->keepUnknownEntries (*root, *element, *delegate->getParameterList());
+    }
+    if (! replaceFileContents (file, writePresetText (*element)))
         return { SaveResult::writeFailed };
 
     rescanUserPresets();
@@ -432,66 +578,67 @@ bool PresetManager::deletePreset (Preset* preset)
     if (folder == juce::File() || ! folder.isDirectory())
         return false;
 
-    // The file that produced the preset, wherever case-sensitive names put it.
+    // Only the file that produced the preset: a file of the same name in the
+    // older location was not listed and may hold another sound.
     const juce::File file (preset->filePath);
+    const bool wasFavourite = preset->isFavourite;
+    const auto line = favouriteLine (*preset);
     if (! file.existsAsFile() || ! file.deleteFile())
         return false;
-    removeOlderCopies (file.getFileName());
 
     rescanUserPresets();
     {
         const juce::ScopedLock lock (listLock);
         lastLoadedPreset = nullptr;
         currentPreset = nullptr;
+        missingName.clear();
     }
     presetStatusChanged = true;
-    saveFavourites();
+    // The user removed the preset, and its star with it.
+    if (wasFavourite && delegate != nullptr)
+        delegate->changeFavourites ([&line] (const juce::String& stored) { return withFavouriteLine (stored, line, false); });
     return true;
 }
 
-bool PresetManager::saveFavourites()
+juce::String PresetManager::favouriteLine (const Preset& preset)
 {
-    if (delegate == nullptr)
-        return true;
-    juce::String text;
+    return (preset.category != nullptr ? preset.category->name : juce::String()) + "/" + preset.name;
+}
+
+bool PresetManager::setFavourite (Preset* preset, bool on)
+{
+    if (delegate == nullptr || preset == nullptr || preset->category == nullptr)
+        return false;
+    juce::String line;
     {
         const juce::ScopedLock lock (listLock);
-        for (const auto& p : presets)
-        {
-            if (! p->isFavourite || p->category == nullptr)
-                continue;
-            // A line break in a file's name would split its line; such a
-            // name cannot be stored and is left out rather than break others.
-            if ((p->category->name + p->name).containsAnyOf ("\r\n"))
-                continue;
-            text << p->category->name << "/" << p->name << "\n";
-        }
+        if (std::none_of (presets.begin(), presets.end(), [preset] (const auto& p) { return p.get() == preset; }))
+            return false;
+        line = favouriteLine (*preset);
     }
-    return delegate->storeFavourites (text);
+    // A line break in a file's name would split its line: such a name cannot
+    // be stored without breaking the others.
+    if (line.containsAnyOf ("\r\n"))
+        return false;
+
+    juce::String merged;
+    const bool stored = delegate->changeFavourites (
+        [&] (const juce::String& current)
+        {
+            merged = withFavouriteLine (current, line, on);
+            return merged;
+        });
+    if (stored)
+        applyFavourites (merged);
+    return stored;
 }
 
 void PresetManager::applyFavourites (const juce::String& text)
 {
-    // Split at line breaks only: a name may hold any other character, double
-    // quotes included, and must not take the lines after it along.
-    std::vector<std::pair<juce::String, juce::String>> pairs;
-    for (const auto& line : juce::StringArray::fromTokens (text, "\n", {}))
-    {
-        const int slash = line.indexOfChar ('/');
-        // Exactly two parts: names hold no slash.
-        if (slash < 0 || line.indexOfChar (slash + 1, '/') >= 0)
-            continue;
-        pairs.emplace_back (line.substring (0, slash), line.substring (slash + 1));
-    }
-
+    const auto keys = favouriteKeys (text);
     const juce::ScopedLock lock (listLock);
     for (const auto& p : presets)
-    {
-        p->setFavourite (false);
-        for (const auto& [category, name] : pairs)
-            if (name == p->name && p->category != nullptr && category == p->category->name)
-                p->setFavourite (true);
-    }
+        p->setFavourite (p->category != nullptr && keys.contains (favouriteLine (*p)));
 }
 
 juce::String PresetManager::lastLoadedPresetName() const

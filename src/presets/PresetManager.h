@@ -37,11 +37,38 @@ public:
     // list and the favourites from the settings file.
     void completeStartUp();
 
+    enum class LoadResult
+    {
+        loaded,
+        alreadyLoaded, // the preset last applied: nothing was changed
+        unreadable,    // its file is gone, empty, cut short or no preset: nothing was changed
+        noPreset
+    };
+    // Applies the preset's values. Only a preset that could be read becomes
+    // current and last loaded; on any other result nothing changes.
+    LoadResult load (Preset* preset);
+    // Whether load() applied the preset.
     virtual bool loadPreset (Preset* preset);
     // Makes the preset of that name (any case) current and last loaded,
-    // applying it when `load` is set. Returns whether one was found.
+    // applying it when `load` is set. Returns whether one was found (and,
+    // when `load` is set, applied or already loaded).
     // Where names are shared, a preset of type `preferredSource` wins.
     bool selectPresetByName (const juce::String& name, bool load, int preferredSource = Factory);
+    // The preset of that name (any case), or null; see selectPresetByName.
+    Preset* findPresetByName (const juce::String& name, int preferredSource = Factory) const;
+
+    // A host restores a project: its values are already applied. The preset
+    // it names becomes current and last loaded when this machine has one of
+    // that name; otherwise no preset counts as loaded and the project's name
+    // and flags are kept for the header and the host's next save.
+    void restoreProjectPreset (const juce::String& name, bool wasModified, bool wasUserPreset);
+    // The name a restored project gave that no preset here has; empty once a
+    // preset is loaded.
+    juce::String missingPresetName() const;
+    bool missingPresetIsUserPreset() const;
+    // What the header shows: the last loaded preset's name, or else the
+    // missing project preset's name (empty when neither).
+    juce::String displayedPresetName() const;
 
     // The presets that pass the browser's category, tag and search filters.
     std::vector<Preset*> filteredPresets() const;
@@ -52,6 +79,7 @@ public:
         {
             none,
             invalidName,  // see isValidPresetName
+            nameTooLong,  // longer than a file name may be
             reservedName, // the name of a factory preset or of the default preset
             noFolder,     // the preset folder cannot be created
             writeFailed   // nothing was changed on disk
@@ -74,15 +102,26 @@ public:
     bool deletePreset (Preset* preset);
     void rescanUserPresets();
 
-    // False when the settings file could not be written.
-    bool saveFavourites();
-    // One "CATEGORY/NAME" line per favourite; see saveFavourites.
+    // Stars or unstars one preset: only its line of the favourites in the
+    // settings file changes, merged into what the file holds now (other
+    // instances' stars included), and every star is then shown as the file
+    // holds it. False, with nothing changed, when the file could not be
+    // written.
+    bool setFavourite (Preset* preset, bool on);
+    // Marks the presets named in the favourites text, one "CATEGORY/NAME"
+    // line each; lines naming presets this instance does not list are
+    // ignored (and stay in the file).
     void applyFavourites (const juce::String& text);
+    // The line that stands for this preset in the favourites text.
+    static juce::String favouriteLine (const Preset& preset);
 
     // A plain file name: no path separators, drive letters, wildcards,
     // control characters, reserved device names or leading/trailing blanks
     // and dots.
     static bool isValidPresetName (const juce::String& name);
+    // Why a save-as under this name would be refused (invalidName,
+    // nameTooLong, reservedName), or none.
+    SaveResult::Problem checkPresetName (const juce::String& name) const;
     // Whether saving under this name would replace a file of the user's (any case).
     bool hasUserPreset (const juce::String& name) const;
     // The name of a factory preset or of the default preset (any case).
@@ -138,6 +177,8 @@ private:
     SaveResult writePreset (const juce::File& file, const juce::StringArray& tags);
     // Deletes the files of that name (any case) left in the user folder (the older location).
     void removeOlderCopies (const juce::String& fileName) const;
+    // The file of that name directly in `folder`, whatever the name holds.
+    juce::File fileIn (const juce::File& folder, const juce::String& name) const;
 
     std::unique_ptr<PresetParser> parser;
     PresetManagerDelegate* delegate = nullptr;
@@ -151,5 +192,7 @@ private:
     std::vector<std::unique_ptr<Preset>> presets;
     Preset* lastLoadedPreset = nullptr;
     Preset* currentPreset = nullptr;
+    juce::String missingName;
+    bool missingIsUserPreset = false;
     juce::CriticalSection listLock;
 };

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 class ParameterList;
 
 // How the preset manager reaches the processor that owns it.
@@ -12,9 +14,12 @@ public:
 
     // Makes the processor's parameters equal to the tree.
     virtual void applyState (juce::ValueTree state) = 0;
-    // Persists the favourites text in the per-user settings file; false
-    // when the file could not be written (it is then left as it was).
-    virtual bool storeFavourites (juce::String text) = 0;
+    // Rewrites the favourites text of the per-user settings file, which every
+    // instance in every process shares: `change` is handed the text the file
+    // holds at that moment and returns the new one, all under a lock that
+    // keeps other writers out. False when the file could not be written (it
+    // is then left as it was).
+    virtual bool changeFavourites (const std::function<juce::String (const juce::String& stored)>& change) = 0;
     // Reloads the settings file and hands its favourites to the manager.
     virtual void reloadFavourites() = 0;
     virtual ParameterList* getParameterList() = 0;

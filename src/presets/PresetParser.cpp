@@ -346,7 +346,10 @@ PresetState PresetParser::read (const juce::ValueTree& defaultState, juce::XmlDo
     const auto root = file.getDocumentElement();
     const auto* dict = findDictionary (root.get());
     if (dict == nullptr)
+    {
+        result.readable = false;
         return result;
+    }
 
     juce::String key;
     for (const auto* element : dict->getChildIterator())
@@ -432,6 +435,43 @@ std::unique_ptr<juce::XmlElement> PresetParser::write (const juce::ValueTree& st
 
 void PresetParser::addExtraEntries (juce::XmlElement&) const
 {
+}
+
+void PresetParser::keepUnknownEntries (const juce::XmlElement& existing, juce::XmlElement& written,
+                                       const ParameterList& parameters) const
+{
+    const auto* from = findDictionary (&existing);
+    auto* to = written.getChildByName ("dict");
+    if (from == nullptr || to == nullptr)
+        return;
+
+    // What this version writes, or leaves out on purpose (no categories).
+    juce::StringArray known (stringKeys);
+    known.add (categoriesKey);
+    for (const auto* parameter : parameters.getParameters())
+        known.add (fromUtf8 (parameter->id));
+    for (const auto* element : to->getChildWithTagNameIterator ("key"))
+        known.add (element->getAllSubText());
+
+    const juce::XmlElement* unknownKey = nullptr;
+    for (const auto* element : from->getChildIterator())
+    {
+        if (element->isTextElement())
+            continue;
+        if (element->getTagName() == "key")
+        {
+            const auto key = element->getAllSubText();
+            unknownKey = known.contains (key) ? nullptr : element;
+            continue;
+        }
+        if (unknownKey != nullptr)
+        {
+            known.add (unknownKey->getAllSubText());
+            to->addChildElement (new juce::XmlElement (*unknownKey));
+            to->addChildElement (new juce::XmlElement (*element));
+            unknownKey = nullptr;
+        }
+    }
 }
 
 PackInfo PresetParser::readPackInfo (juce::XmlDocument& file) const

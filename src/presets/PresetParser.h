@@ -24,6 +24,9 @@ struct PresetState
 {
     juce::ValueTree state;
     std::map<juce::String, juce::String> stringProperties;
+    // False when the document held no dictionary at all (empty, cut short,
+    // not XML, another kind of file): the state is then only the defaults.
+    bool readable = true;
 };
 
 // Converts between XML property lists (a root holding one dictionary of
@@ -50,6 +53,12 @@ public:
     // not finite, is written as the parameter's default).
     virtual std::unique_ptr<juce::XmlElement> write (const juce::ValueTree& state, const ParameterList& parameters,
                                                      const juce::StringArray& categories) const;
+
+    // Copies into `written` (from write()) every entry of the document
+    // `existing` whose key this parser does not know, with its value, in
+    // their order: keys that a newer version wrote survive a save by this one.
+    void keepUnknownEntries (const juce::XmlElement& existing, juce::XmlElement& written,
+                             const ParameterList& parameters) const;
 
     // Lets a product add its own entries after the categories.
     virtual void addExtraEntries (juce::XmlElement& dict) const;

@@ -149,7 +149,8 @@ TEST (HostState, MissingAttributesAndUnknownNames)
     EXPECT_EQ (processor.getParameters().getRawParameterValue ("DryWet")->load(), 70.0f);
     EXPECT_EQ (processor.getPresetManager().pendingPresetName, "");
     EXPECT_FALSE (processor.getPresetManager().modified.load());
-    EXPECT_EQ (processor.getPresetManager().lastLoadedPresetName(), "RAINBOW"); // no such name: unchanged
+    // A state that names no preset loads none: saving must not overwrite the one loaded before.
+    EXPECT_EQ (processor.getPresetManager().getLastLoadedPreset(), nullptr);
 }
 
 TEST (HostState, HostileValuesRestoreAsMissingOrClampedAndEveryValueIsSavedInOrder)

@@ -260,17 +260,12 @@ TEST_F (Presets, FailedSaveLeavesNothingBehind)
     EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles, false, "*").size(), 0);
 }
 
-TEST_F (Presets, MalformedFilesLoadAsDefaults)
+TEST_F (Presets, KeysMissingFromAFileLoadAsDefaults)
 {
-    presetFolder().createDirectory();
-    presetFolder().getChildFile ("Broken.chprs").replaceWithText ("<plist><dict><key>DryWet</key><real>12");
     writePreset (presetFolder().getChildFile ("Partial.chprs"), "<key>DelayTime</key><real>9</real><key>Nope</key><real>1</real>");
     ChorusProcessor processor;
     auto& manager = processor.getPresetManager();
 
-    ASSERT_TRUE (manager.selectPresetByName ("BROKEN", true));
-    EXPECT_NEAR (value (processor, "DryWet"), 50.0f, 1e-4f);
-    EXPECT_NEAR (value (processor, "DelayTime"), 15.0f, 1e-4f);
     ASSERT_TRUE (manager.selectPresetByName ("PARTIAL", true));
     EXPECT_NEAR (value (processor, "DelayTime"), 9.0f, 1e-4f);
     EXPECT_NEAR (value (processor, "ModulationDepthLeft"), 30.0f, 1e-4f); // the default, not Rainbow's 59
@@ -285,8 +280,7 @@ TEST_F (Presets, FavouritesFilterAndPersistAcrossInstances)
         EXPECT_TRUE (manager.filteredPresets().empty());
 
         ASSERT_TRUE (manager.selectPresetByName ("FLANGUS", false));
-        manager.getLastLoadedPreset()->setFavourite (true);
-        manager.saveFavourites();
+        ASSERT_TRUE (manager.setFavourite (manager.getLastLoadedPreset(), true));
         EXPECT_EQ (names (manager.filteredPresets()), juce::StringArray ({ "FLANGUS" }));
     }
     const auto settings = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -373,10 +367,13 @@ TEST_F (Presets, HostileFilesInTheUserFolderNeitherHangNorCrash)
 
     ChorusProcessor processor;
     auto& manager = processor.getPresetManager();
+    set (processor, "DryWet", 61.0f);
     for (const char* name : { "LOOP", "ENTITY", "OVERLONG" })
     {
-        ASSERT_TRUE (manager.selectPresetByName (name, true)) << name;
-        EXPECT_NEAR (value (processor, "DryWet"), 50.0f, 1e-4f) << name; // loads as the defaults
+        // Listed, but refused when loaded: nothing changes.
+        EXPECT_EQ (manager.load (manager.findPresetByName (name, UserFile)), PresetManager::LoadResult::unreadable) << name;
+        EXPECT_NEAR (value (processor, "DryWet"), 61.0f, 1e-4f) << name;
+        EXPECT_EQ (manager.lastLoadedPresetName(), "RAINBOW");
     }
 }
 
@@ -394,8 +391,7 @@ TEST_F (Presets, FailedWritesLeaveEveryFileAsItWasAndReportIt)
     auto& manager = processor.getPresetManager();
     set (processor, "DelayTime", 22.0f);
     ASSERT_TRUE (manager.savePreset ("Mine", {}));
-    manager.getPresets()[3]->setFavourite (true);
-    ASSERT_TRUE (manager.saveFavourites());
+    ASSERT_TRUE (manager.setFavourite (manager.getPresets()[3].get(), true));
 
     const auto file = presetFolder().getChildFile ("Mine.chprs");
     const auto presetBefore = bytesOf (file);
@@ -414,8 +410,8 @@ TEST_F (Presets, FailedWritesLeaveEveryFileAsItWasAndReportIt)
     }
     {
         const FileSizeLimit limit (8);
-        manager.getPresets()[4]->setFavourite (true);
-        EXPECT_FALSE (manager.saveFavourites());
+        EXPECT_FALSE (manager.setFavourite (manager.getPresets()[4].get(), true));
+        EXPECT_FALSE (manager.getPresets()[4]->isFavourite);
     }
     EXPECT_EQ (bytesOf (file), presetBefore);
     EXPECT_EQ (bytesOf (settingsFile()), settingsBefore);
@@ -429,9 +425,8 @@ TEST_F (Presets, FailedWritesLeaveEveryFileAsItWasAndReportIt)
     ASSERT_TRUE (saved);
     ASSERT_TRUE (manager.loadPreset (saved.preset));
     EXPECT_NEAR (value (processor, "DelayTime"), 5.0f, 1e-4f);
-    // The star whose save failed went with the rescan that reread the file; set again, it is kept.
-    manager.getPresets()[4]->setFavourite (true);
-    EXPECT_TRUE (manager.saveFavourites());
+    // With room again the star is kept.
+    EXPECT_TRUE (manager.setFavourite (manager.getPresets()[4].get(), true));
     ChorusProcessor again;
     again.getPresetManager().selectedCategory = "FAVOURITES";
     EXPECT_EQ (again.getPresetManager().filteredPresets().size(), 2u);
@@ -477,8 +472,7 @@ TEST_F (Presets, BuiltInNamesAreRefusedAndUserFilesSharingThemStayTheUsers)
         EXPECT_NEAR (value (restored, "DryWet"), 70.0f, 1e-4f);
     }
 
-    userPreset (manager, "RAINBOW")->setFavourite (true);
-    ASSERT_TRUE (manager.saveFavourites());
+    ASSERT_TRUE (manager.setFavourite (userPreset (manager, "RAINBOW"), true));
     {
         ChorusProcessor next;
         for (const auto& p : next.getPresetManager().getPresets())
@@ -568,9 +562,12 @@ TEST_F (Presets, FavouritesWithAnyCharacterRoundTripWithoutTakingOthersAlong)
         ChorusProcessor processor;
         auto& manager = processor.getPresetManager();
         for (const auto& p : manager.getPresets())
+        {
             if (p->type == UserFile || p->name == "FLANGUS" || p->name == "THESE DAYS")
-                p->setFavourite (true);
-        ASSERT_TRUE (manager.saveFavourites());
+            {
+                EXPECT_EQ (manager.setFavourite (p.get(), true), ! p->name.contains ("\n")) << p->name;
+            }
+        }
     }
     ChorusProcessor again;
     juce::StringArray favourites;

@@ -1,6 +1,7 @@
 // Test entry point for everything that builds on JUCE: points the home folder
 // at a fresh temporary folder (so that settings and presets never touch the
 // real user's files) and keeps JUCE's message machinery alive during the run.
+#include "support/ChildTask.h"
 #include "support/TestEnvironment.h"
 
 #include <juce_events/juce_events.h>
@@ -27,6 +28,11 @@ static void keepX11LibrariesLoaded() {}
 
 int main (int argc, char** argv)
 {
+    // A child process of a test: the task alone, in the test's home.
+    if (const auto status = childTaskRequested (argc, argv, [] (const ChildTask& task, const std::vector<std::string>& args)
+                                                { const juce::ScopedJuceInitialiser_GUI juce; return task (args); }))
+        return *status;
+
     testing::InitGoogleTest (&argc, argv);
     keepX11LibrariesLoaded();
     const TemporaryHome home;

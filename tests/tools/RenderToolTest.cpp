@@ -231,6 +231,18 @@ TEST_F (RenderTool, PresetsByNameInAnyCase)
     EXPECT_EQ (unknown.status, 2);
     EXPECT_TRUE (unknown.output.contains ("unknown preset 'Nope'")) << unknown.output;
     EXPECT_FALSE (file ("c.wav").exists());
+
+    // A user preset whose file is cut short renders nothing (not the default sound in its place).
+    const auto cut = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                         .getChildFile ("VELMOR/VELMOR Chorus/Presets/Cut.chprs");
+    ASSERT_TRUE (cut.getParentDirectory().createDirectory());
+    ASSERT_TRUE (cut.replaceWithText ("<?xml version=\"1.0\"?><plist><dict><key>DryWet</key><real>1"));
+    const auto unreadable = run ({ input.getFullPathName(), file ("d.wav").getFullPathName(), "--preset", "cut" });
+    cut.deleteFile();
+    EXPECT_EQ (unreadable.status, 1);
+    EXPECT_TRUE (unreadable.output.contains ("cannot read preset file '" + cut.getFullPathName() + "'")) << unreadable.output;
+    EXPECT_EQ (unreadable.output.trim().indexOfChar ('\n'), -1) << "one line: " << unreadable.output;
+    EXPECT_FALSE (file ("d.wav").exists());
 }
 
 TEST_F (RenderTool, OutOfRangeValuesAreClampedWithAWarning)

@@ -106,7 +106,7 @@ struct RecordingDelegate : PluginHeaderDelegate
     void deletePreset (Preset* p) override { calls.add ("deletePreset " + p->name); }
     void setTagFilter (const juce::StringArray& tags) override { calls.add ("setTagFilter " + tags.joinIntoString (",")); }
     void setSearchText (const juce::String& text) override { calls.add ("setSearchText " + text); }
-    void favouritesChanged() override { calls.add ("favouritesChanged"); }
+    void setFavourite (Preset* p, bool on) override { calls.add ("setFavourite " + p->name + (on ? " on" : " off")); }
     void randomise() override { calls.add ("randomise"); }
     void undo() override { calls.add ("undo"); }
     void redo() override { calls.add ("redo"); }
@@ -494,7 +494,7 @@ TEST (HeaderWithoutEditor, ForwardsTheBrowsersRequests)
         { [&] { header.deleteRequested(); }, nullptr },
         { [&] { header.tagFilterChanged ({ "pad" }); }, "setTagFilter pad" },
         { [&] { header.searchTextChanged ("ra"); }, "setSearchText ra" },
-        { [&] { header.favouritesChanged(); }, "favouritesChanged" },
+        { [&] { header.favouriteRequested (bare.getPresets().front().get(), true); }, "setFavourite DEFAULT on" },
         { [&] { header.diceButton.onClick(); }, "randomise" },
         { [&] { header.undoButton.onClick(); }, "undo" },
         { [&] { header.redoButton.onClick(); }, "redo" },

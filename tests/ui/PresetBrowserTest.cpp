@@ -533,6 +533,97 @@ TEST_F (BrowserFixture, SavedStateRestoresTheNewPresetAndItsValues)
                manager().getCurrentPreset());
 }
 
+TEST_F (BrowserFixture, AProjectWhosePresetIsMissingHereSavesUnderANameAndNeverOverAnother)
+{
+    REQUIRE_WINDOW (hasWindow);
+    juce::MemoryBlock project;
+    {
+        ChorusProcessor author;
+        auto* delayTime = author.getParameters().getParameter ("DelayTime");
+        delayTime->setValueNotifyingHost (delayTime->convertTo0to1 (21.0f));
+        ASSERT_TRUE (author.getPresetManager().savePreset ("Song Pad", {}));
+        ASSERT_TRUE (author.getPresetManager().selectPresetByName ("Song Pad", true));
+        author.getStateInformation (project);
+    }
+    // Opened on a machine without that preset, where another of the user's is loaded.
+    ASSERT_TRUE (presetFile ("Song Pad").deleteFile());
+    editor->savePresetAs ("Other", {});
+    ASSERT_EQ (manager().getCurrentPreset()->name, "OTHER");
+    const auto other = presetFile ("Other").loadFileAsString();
+
+    processor->setStateInformation (project.getData(), static_cast<int> (project.getSize()));
+    pumpMessages (2000, [this] { return header().presetNameButton.getButtonText() == "*SONG PAD"; });
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "*SONG PAD");
+    EXPECT_TRUE (header().presetNameButton.getTitle().contains ("not found"));
+
+    openBrowser();
+    EXPECT_EQ (browser().getSelectedPresetRow(), -1);
+    EXPECT_FALSE (browser().deleteButton.isEnabled());
+    ASSERT_TRUE (browser().saveButton.isEnabled());
+    click (browser().saveButton);
+    EXPECT_FALSE (browser().confirmDialog.isVisible());
+    ASSERT_TRUE (browser().saveAsDialog.isVisible());
+    EXPECT_EQ (browser().saveAsDialog.nameField.getText(), "SONG PAD");
+    click (browser().saveAsDialog.saveButton);
+
+    EXPECT_EQ (presetFile ("Other").loadFileAsString(), other);
+    EXPECT_TRUE (presetFile ("SONG PAD").existsAsFile());
+    EXPECT_EQ (manager().displayedPresetName(), "SONG PAD");
+    EXPECT_FLOAT_EQ (value ("DelayTime"), 21.0f);
+}
+
+TEST_F (BrowserFixture, APresetThatCannotBeReadIsReportedAndChangesNothing)
+{
+    REQUIRE_WINDOW (hasWindow);
+    editor->savePresetAs ("Cut", {});
+    openBrowser();
+    clickRow (browser().presetList, "FLANGUS");
+    set ("DelayTime", 22.0f);
+    editor->tick();
+    // Cut short, then gone, by another instance or a sync.
+    presetFile ("Cut").replaceWithText ("<?xml version=\"1.0\"?><plist><dict><key>DryWet</key>");
+    auto& notice = browser().confirmDialog;
+    for (const bool gone : { false, true })
+    {
+        SCOPED_TRACE (gone ? "gone" : "cut short");
+        if (gone)
+            ASSERT_TRUE (presetFile ("Cut").deleteFile());
+        clickRow (browser().presetList, "CUT");
+        ASSERT_TRUE (notice.isVisible());
+        EXPECT_TRUE (notice.message.getText().contains ("CUT")) << notice.message.getText();
+        click (notice.confirmButton);
+        EXPECT_FALSE (notice.isVisible());
+
+        editor->tick();
+        EXPECT_EQ (header().presetNameButton.getButtonText(), "*FLANGUS");
+        ASSERT_NE (selectedPreset(), nullptr);
+        EXPECT_EQ (selectedPreset()->name, "FLANGUS");
+        EXPECT_FLOAT_EQ (value ("DelayTime"), 22.0f);
+        EXPECT_EQ (presetNames().contains ("CUT"), ! gone);
+    }
+}
+
+TEST_F (BrowserFixture, AnUnreadableSettingsFileIsReportedOnceWhereTheFavouritesAre)
+{
+    closeEditor();
+    processor.reset();
+    const auto settings = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                              .getChildFile ("VELMOR/VELMOR Chorus/VELMOR Chorus.settings");
+    ASSERT_TRUE (settings.replaceWithText ("not a settings file"));
+    processor = std::make_unique<ChorusProcessor>();
+    openEditor();
+    REQUIRE_WINDOW (showInWindow());
+
+    auto& notice = browser().confirmDialog;
+    openBrowser();
+    ASSERT_TRUE (notice.isVisible());
+    EXPECT_TRUE (notice.message.getText().containsIgnoreCase ("settings")) << notice.message.getText();
+    click (notice.confirmButton);
+    click (browser().doneButton);
+    openBrowser();
+    EXPECT_FALSE (notice.isVisible());
+}
+
 // Records what the browser reports, and the preset selection at the moment a category is chosen.
 struct RecordingBrowserDelegate : PresetBrowserDelegate
 {
@@ -550,7 +641,7 @@ struct RecordingBrowserDelegate : PresetBrowserDelegate
     void deleteRequested() override { calls.add ("delete with preset row " + juce::String (browser.getSelectedPresetRow())); }
     void tagFilterChanged (const juce::StringArray& tags) override { calls.add ("tags [" + tags.joinIntoString (",") + "]"); }
     void searchTextChanged (const juce::String& text) override { calls.add ("search " + text); }
-    void favouritesChanged() override { calls.add ("favourites"); }
+    void favouriteRequested (Preset* p, bool on) override { calls.add ("favourite " + p->name + (on ? " on" : " off")); }
 
     PresetBrowser& browser;
     juce::StringArray calls;

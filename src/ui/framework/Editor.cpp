@@ -13,7 +13,10 @@ juce::String describeSaveProblem (PresetManager::SaveResult::Problem problem)
     switch (problem)
     {
         case PresetManager::SaveResult::invalidName:
-            return "Not a usable file name: leave out / \\ : * ? \" < > | and leading or trailing dots and spaces.";
+            return "Not a usable file name: leave out / \\ : * ? \" < > |, leading or trailing dots and spaces, "
+                   "and device names such as CON or NUL.";
+        case PresetManager::SaveResult::nameTooLong:
+            return "The name is too long for a file name: shorten it.";
         case PresetManager::SaveResult::reservedName:
             return "A built-in preset has this name: choose another.";
         case PresetManager::SaveResult::noFolder:
@@ -55,11 +58,8 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     header.getBrowser().setSelectedTags (presetManager.selectedTags);
     header.getBrowser().saveAsDialog.problemWithName = [this] (const juce::String& name) -> juce::String
     {
-        if (! PresetManager::isValidPresetName (name))
-            return describeSaveProblem (PresetManager::SaveResult::invalidName);
-        if (presetManager.isReservedPresetName (name))
-            return describeSaveProblem (PresetManager::SaveResult::reservedName);
-        return {};
+        const auto problem = presetManager.checkPresetName (name);
+        return problem != PresetManager::SaveResult::none ? describeSaveProblem (problem) : juce::String();
     };
     // Names of built-in presets are refused outright, without asking first.
     header.getBrowser().wouldReplace = [this] (const juce::String& name)
@@ -465,7 +465,23 @@ void Editor::selectCategory (PresetCategory* category)
 
 void Editor::loadPreset (Preset* preset)
 {
-    if (! presetManager.loadPreset (preset))
+    if (preset == nullptr)
+        return;
+    const auto name = preset->name;
+    const auto result = presetManager.load (preset);
+    if (result == PresetManager::LoadResult::unreadable)
+    {
+        // Nothing changed: the list shows the preset that still plays, and a
+        // file that has gone leaves the list.
+        presetManager.rescanUserPresets();
+        refreshPresetList();
+        getHeader().setCurrentPreset (presetManager.getCurrentPreset());
+        getHeader().getBrowser().showNotice ("The preset " + name
+                                             + " could not be read: its file is missing, empty or damaged. "
+                                               "Nothing was changed.");
+        return;
+    }
+    if (result != PresetManager::LoadResult::loaded)
         return;
     if (auto* current = presetManager.getCurrentPreset())
         getHeader().setCurrentPreset (current);
@@ -539,11 +555,12 @@ void Editor::setSearchText (const juce::String& text)
     refreshPresetList();
 }
 
-void Editor::favouritesChanged()
+void Editor::setFavourite (Preset* preset, bool on)
 {
+    const bool stored = presetManager.setFavourite (preset, on);
     refreshPresetList();
-    if (! presetManager.saveFavourites())
-        getHeader().getBrowser().showNotice ("The favourites could not be saved to the settings file.");
+    if (! stored)
+        getHeader().getBrowser().showNotice ("The favourite could not be saved to the settings file; nothing was changed.");
 }
 
 void Editor::randomise()
@@ -569,6 +586,9 @@ void Editor::reloadFavourites()
 {
     processor.reloadFavourites();
     refreshPresetList();
+    // Said once, where the favourites are shown.
+    if (const auto problem = processor.takeSettingsProblem(); problem.isNotEmpty())
+        getHeader().getBrowser().showNotice (problem);
 }
 
 void Editor::tick()
@@ -580,8 +600,21 @@ void Editor::tick()
     if (presetManager.listChanged.exchange (false))
         refreshPresetList();
     if (presetManager.presetStatusChanged.exchange (false))
-        if (auto* last = presetManager.getLastLoadedPreset())
-            header.updatePresetName (last->name);
+    {
+        // A host restore may have loaded another preset, or none (a project
+        // preset this machine does not have): the browser follows, so that
+        // SAVE and DELETE act on what is really loaded.
+        auto* last = presetManager.getLastLoadedPreset();
+        const auto missing = presetManager.missingPresetName();
+        if (last != shownPreset || missing != shownMissingName)
+        {
+            shownPreset = last;
+            shownMissingName = missing;
+            header.setCurrentPreset (last);
+        }
+        if (const auto name = presetManager.displayedPresetName(); name.isNotEmpty())
+            header.updatePresetName (name);
+    }
     auto& history = processor.getUndoManager();
     header.undoButton.setEnabled (history.canUndo());
     header.redoButton.setEnabled (history.canRedo());

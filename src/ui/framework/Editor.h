@@ -45,7 +45,7 @@ public:
     void deletePreset (Preset* preset) override;
     void setTagFilter (const juce::StringArray& tags) override;
     void setSearchText (const juce::String& text) override;
-    void favouritesChanged() override;
+    void setFavourite (Preset* preset, bool on) override;
     void randomise() override;
     void undo() override;
     void redo() override;
@@ -151,6 +151,10 @@ private:
     std::vector<EnableRule*> rules;
     std::vector<SwitchGroup*> groups;
     bool editorInitialised = false;
+    // The loaded preset (only compared, never followed) and missing project
+    // preset the header and browser last showed.
+    const Preset* shownPreset = nullptr;
+    juce::String shownMissingName;
     UiMetrics metrics;
     // Current from this editor's paint to its paintOverChildren, so that its
     // children draw at its scale. The editor has no opaque children, so its

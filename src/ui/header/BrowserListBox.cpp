@@ -93,10 +93,13 @@ BrowserListBoxItem::BrowserListBoxItem (BrowserListBoxItemDelegate* itemDelegate
     {
         if (! isPreset (entry))
             return;
+        // Only a request: the star shows what was stored once the list is
+        // refreshed, so a change that could not be saved does not show.
         auto* preset = static_cast<Preset*> (entry);
-        preset->setFavourite (button.getToggleState());
+        const bool wanted = button.getToggleState();
+        button.setToggleState (preset->isFavourite, juce::dontSendNotification);
         if (delegate != nullptr)
-            delegate->favouriteToggled (preset);
+            delegate->favouriteToggled (preset, wanted);
     };
 }
 
@@ -172,8 +175,8 @@ void BrowserListBoxModel::selectedRowsChanged (int lastRowSelected)
         delegate->rowSelected (this, entry, lastRowSelected);
 }
 
-void BrowserListBoxModel::favouriteToggled (Preset*)
+void BrowserListBoxModel::favouriteToggled (Preset* preset, bool on)
 {
     if (delegate != nullptr)
-        delegate->favouriteToggled();
+        delegate->favouriteToggled (preset, on);
 }

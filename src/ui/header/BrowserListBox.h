@@ -14,14 +14,15 @@ class BrowserListBoxModelDelegate
 public:
     virtual ~BrowserListBoxModelDelegate() = default;
     virtual void rowSelected (BrowserListBoxModel* model, PresetObject* entry, int row) = 0;
-    virtual void favouriteToggled() = 0;
+    // The user asks for the preset to be starred (on) or unstarred.
+    virtual void favouriteToggled (Preset* preset, bool on) = 0;
 };
 
 class BrowserListBoxItemDelegate
 {
 public:
     virtual ~BrowserListBoxItemDelegate() = default;
-    virtual void favouriteToggled (Preset* preset) = 0;
+    virtual void favouriteToggled (Preset* preset, bool on) = 0;
 };
 
 // The icon at the left of a browser row: a favourite star on preset rows
@@ -80,7 +81,7 @@ public:
     juce::Component* refreshComponentForRow (int row, bool isRowSelected, juce::Component* existing) override;
     void selectedRowsChanged (int lastRowSelected) override;
 
-    void favouriteToggled (Preset* preset) override;
+    void favouriteToggled (Preset* preset, bool on) override;
 
     // Row fill: accent when selected, otherwise alternating shades of the background.
     static juce::Colour rowColour (int row, bool selected);

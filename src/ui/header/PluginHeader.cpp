@@ -180,16 +180,28 @@ void PluginHeader::setCurrentPreset (Preset* preset)
 {
     browser->setCurrentPreset (preset);
     if (presetManager != nullptr)
-        presetName = presetManager->lastLoadedPresetName();
+    {
+        // A project's preset that this machine lacks: saving it means
+        // choosing a name, offered as the project's.
+        if (const auto missing = presetManager->missingPresetName(); preset == nullptr && missing.isNotEmpty())
+            browser->offerSaveUnderNewName (missing);
+        if (const auto shown = presetManager->displayedPresetName(); shown.isNotEmpty())
+            presetName = shown;
+    }
     updatePresetName (presetName);
 }
 
 void PluginHeader::updatePresetName (const juce::String& name)
 {
     presetName = name;
-    const bool modified = presetManager != nullptr && presetManager->modified.load();
+    // A project's preset that is not on this machine: what plays is no
+    // preset here, so it carries the modified mark.
+    const bool missing = presetManager != nullptr && presetManager->getLastLoadedPreset() == nullptr
+                         && name.isNotEmpty() && presetManager->missingPresetName() == name;
+    const bool modified = missing || (presetManager != nullptr && presetManager->modified.load());
     presetNameButton.setButtonText (modified ? "*" + name : name);
-    presetNameButton.setTitle ("Preset " + name + (modified ? ", modified" : ""));
+    presetNameButton.setTitle ("Preset " + name + (missing ? ", not found on this computer" : modified ? ", modified" : ""));
+    presetNameButton.setTooltip (missing ? "Not found on this computer: SAVE AS keeps this sound as a preset" : juce::String());
 }
 
 int PluginHeader::currentRow() const
@@ -289,8 +301,8 @@ void PluginHeader::searchTextChanged (const juce::String& text)
         delegate->setSearchText (text);
 }
 
-void PluginHeader::favouritesChanged()
+void PluginHeader::favouriteRequested (Preset* preset, bool on)
 {
     if (delegate != nullptr)
-        delegate->favouritesChanged();
+        delegate->setFavourite (preset, on);
 }

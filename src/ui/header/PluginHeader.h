@@ -48,7 +48,7 @@ public:
     void deleteRequested() override;
     void tagFilterChanged (const juce::StringArray& tags) override;
     void searchTextChanged (const juce::String& text) override;
-    void favouritesChanged() override;
+    void favouriteRequested (Preset* preset, bool on) override;
 
     // Opens a web page in the system's browser; replaceable so that tests open none.
     std::function<void (const juce::URL&)> openWebPage = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };

@@ -19,7 +19,7 @@ public:
     virtual void deletePreset (Preset* preset) = 0;
     virtual void setTagFilter (const juce::StringArray& tags) = 0;
     virtual void setSearchText (const juce::String& text) = 0;
-    virtual void favouritesChanged() = 0;
+    virtual void setFavourite (Preset* preset, bool on) = 0;
     virtual void randomise() = 0;
     virtual void undo() = 0;
     virtual void redo() = 0;

@@ -68,6 +68,11 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
     saveButton.onClick = [this]
     {
         pendingSaveAs.reset();
+        if (saveOpensSaveAs)
+        {
+            saveAsDialog.setVisible (true);
+            return;
+        }
         confirmDialog.setMode (ConfirmDialog::overwriteMode);
         confirmDialog.setVisible (true);
     };
@@ -140,6 +145,7 @@ void PresetBrowser::setCurrentPreset (Preset* preset)
     const bool userPreset = preset != nullptr && preset->type == UserFile;
     saveButton.setEnabled (userPreset);
     deleteButton.setEnabled (userPreset);
+    saveOpensSaveAs = false;
 
     for (auto& button : tagSelector.buttons)
     {
@@ -155,6 +161,13 @@ void PresetBrowser::setCurrentPreset (Preset* preset)
         saveAsDialog.setPresetName (preset->name);
         saveAsDialog.tagSelector.setSelectedTags (preset->tags);
     }
+}
+
+void PresetBrowser::offerSaveUnderNewName (const juce::String& name)
+{
+    saveOpensSaveAs = true;
+    saveButton.setEnabled (true);
+    saveAsDialog.setPresetName (name);
 }
 
 void PresetBrowser::selectPresetRow (int row)
@@ -190,10 +203,10 @@ void PresetBrowser::rowSelected (BrowserListBoxModel* model, PresetObject* entry
     }
 }
 
-void PresetBrowser::favouriteToggled()
+void PresetBrowser::favouriteToggled (Preset* preset, bool on)
 {
     if (delegate != nullptr)
-        delegate->favouritesChanged();
+        delegate->favouriteRequested (preset, on);
 }
 
 void PresetBrowser::confirmed (int mode)
@@ -251,9 +264,7 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key)
         if (entry != nullptr && entry->kind == PresetObject::presetKind)
         {
             auto* preset = static_cast<Preset*> (entry);
-            preset->setFavourite (! preset->isFavourite);
-            refreshLists();
-            favouriteToggled();
+            favouriteToggled (preset, ! preset->isFavourite);
         }
         return true;
     }

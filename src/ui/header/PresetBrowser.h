@@ -34,6 +34,10 @@ public:
     // and DELETE for user presets, marks its tags and fills the save-as
     // dialog with its name and tags.
     void setCurrentPreset (Preset* preset);
+    // Nothing of the user's is loaded, yet a sound worth keeping plays (a
+    // project's preset this machine lacks): SAVE asks for a name, offering
+    // this one, and never overwrites a file.
+    void offerSaveUnderNewName (const juce::String& name);
     void refreshLists();
     // Highlights the category's row without reporting it.
     void showCategory (const PresetCategory* category);
@@ -60,7 +64,7 @@ public:
 
     // BrowserListBoxModelDelegate
     void rowSelected (BrowserListBoxModel* model, PresetObject* entry, int row) override;
-    void favouriteToggled() override;
+    void favouriteToggled (Preset* preset, bool on) override;
     // ConfirmDialogDelegate
     void confirmed (int mode) override;
     // SaveAsDialogDelegate
@@ -97,6 +101,8 @@ private:
     std::optional<std::pair<juce::String, juce::StringArray>> pendingSaveAs;
     // Set while the browser changes a selection itself, which it does not report.
     bool selectingQuietly = false;
+    // See offerSaveUnderNewName.
+    bool saveOpensSaveAs = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

@@ -19,5 +19,6 @@ public:
     virtual void deleteRequested() = 0;
     virtual void tagFilterChanged (const juce::StringArray& tags) = 0;
     virtual void searchTextChanged (const juce::String& text) = 0;
-    virtual void favouritesChanged() = 0;
+    // Star (on) or unstar a preset.
+    virtual void favouriteRequested (Preset* preset, bool on) = 0;
 };
