@@ -481,6 +481,7 @@ TEST (HeaderWithoutEditor, ForwardsTheBrowsersRequests)
     EXPECT_EQ (header.getBrowser().delegate, &header);
 
     auto* category = bare.getCategories().front().get();
+    const auto defaultPreset = Preset::makeDefault (category);
     struct Row
     {
         std::function<void()> action;
@@ -494,7 +495,7 @@ TEST (HeaderWithoutEditor, ForwardsTheBrowsersRequests)
         { [&] { header.deleteRequested(); }, nullptr },
         { [&] { header.tagFilterChanged ({ "pad" }); }, "setTagFilter pad" },
         { [&] { header.searchTextChanged ("ra"); }, "setSearchText ra" },
-        { [&] { header.favouriteRequested (bare.getPresets().front().get(), true); }, "setFavourite DEFAULT on" },
+        { [&] { header.favouriteRequested (defaultPreset.get(), true); }, "setFavourite DEFAULT on" },
         { [&] { header.diceButton.onClick(); }, "randomise" },
         { [&] { header.undoButton.onClick(); }, "undo" },
         { [&] { header.redoButton.onClick(); }, "redo" },

@@ -587,7 +587,9 @@ TEST_F (BrowserFixture, APresetThatCannotBeReadIsReportedAndChangesNothing)
     {
         SCOPED_TRACE (gone ? "gone" : "cut short");
         if (gone)
+        {
             ASSERT_TRUE (presetFile ("Cut").deleteFile());
+        }
         clickRow (browser().presetList, "CUT");
         ASSERT_TRUE (notice.isVisible());
         EXPECT_TRUE (notice.message.getText().contains ("CUT")) << notice.message.getText();
