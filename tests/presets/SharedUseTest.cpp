@@ -12,6 +12,7 @@
 #include "support/ChildTask.h"
 
 #include <clocale>
+#include <grp.h>
 #include <csignal>
 #include <cwctype>
 #include <future>
@@ -107,6 +108,15 @@ const RegisterChildTask killedWhileSaving { "save-and-die", [] (const std::vecto
     ::setrlimit (RLIMIT_FSIZE, &limit);
     manager.savePreset (preset, {});
     return 0; // not reached: the write past the limit ends the process
+} };
+
+// As a user other than the file's owner ("nobody"), tries to replace the file
+// named in its argument: 0 when refused, 1 when it was replaced.
+const RegisterChildTask replaceAsAnotherUser { "replace-as-nobody", [] (const std::vector<std::string>& paths)
+{
+    if (::setgroups (0, nullptr) != 0 || ::setgid (65534) != 0 || ::setuid (65534) != 0)
+        return 2;
+    return replaceFileContents (juce::File (juce::String (paths.at (0))), juce::String ("another user's")) ? 1 : 0;
 } };
 
 class SharedUse : public ::testing::Test
@@ -570,4 +580,28 @@ TEST_F (SharedUse, AStateOfAnotherPlugInIsIgnored)
     processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
     EXPECT_NEAR (value (processor, "DryWet"), 77.0f, 1e-4f);
     EXPECT_NEAR (value (processor, "DelayTime"), 7.67f, 0.01f);
+}
+
+TEST_F (SharedUse, AFileTheUserMayNotWriteIsNeverReplaced)
+{
+    if (::geteuid() != 0)
+    {
+        if (std::getenv ("CI") != nullptr)
+            FAIL() << "needs root to act as another user";
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    // A folder everybody may write to, holding a file only its owner may write.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmor-shared", "");
+    ASSERT_TRUE (folder.createDirectory());
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0777);
+    const auto theirs = folder.getChildFile ("Theirs.chprs");
+    ASSERT_TRUE (theirs.replaceWithText ("the owner's"));
+    ::chmod (theirs.getFullPathName().toRawUTF8(), 0644);
+
+    const auto child = startChildTask ("replace-as-nobody", { theirs.getFullPathName().toStdString() });
+    ASSERT_GT (child, 0);
+    EXPECT_EQ (waitForChild (child), 0);
+    EXPECT_EQ (theirs.loadFileAsString(), "the owner's");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    folder.deleteRecursively();
 }
