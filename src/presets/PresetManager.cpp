@@ -418,14 +418,14 @@ PresetManager::LoadResult PresetManager::load (Preset* preset)
         else if (const auto bytes = readRegularFile (juce::File (preset->filePath)))
             text = decodeFileText (*bytes);
         if (! text.has_value())
-            return LoadResult::unreadable;
+            return refused (preset);
         juce::XmlDocument document (checkedXmlText (*text));
         result = parser->read (defaultState, document, *delegate->getParameterList());
         // An empty, cut-short or foreign file would load as the default
         // sound under this preset's name; saving would then destroy what is
         // left of it.
         if (! result.readable)
-            return LoadResult::unreadable;
+            return refused (preset);
     }
 
     delegate->applyState (result.state);
@@ -438,6 +438,15 @@ PresetManager::LoadResult PresetManager::load (Preset* preset)
     lastLoadedPreset = preset;
     missingName.clear();
     return LoadResult::loaded;
+}
+
+PresetManager::LoadResult PresetManager::refused (Preset* preset)
+{
+    // Asked for, so the browser's keys and the header's arrows move on from
+    // it; the loaded preset and the sound stay as they were.
+    const juce::ScopedLock lock (listLock);
+    currentPreset = preset;
+    return LoadResult::unreadable;
 }
 
 std::vector<Preset*> PresetManager::filteredPresets() const

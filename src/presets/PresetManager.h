@@ -44,8 +44,9 @@ public:
         unreadable,    // its file is gone, empty, cut short or no preset: nothing was changed
         noPreset
     };
-    // Applies the preset's values. Only a preset that could be read becomes
-    // current and last loaded; on any other result nothing changes.
+    // Applies the preset's values and makes it current and last loaded. A
+    // preset that cannot be read becomes current (the one last asked for)
+    // and nothing else changes: values, last loaded preset, modified mark.
     LoadResult load (Preset* preset);
     // Whether load() applied the preset.
     virtual bool loadPreset (Preset* preset);
@@ -168,6 +169,7 @@ protected:
 
 private:
     void scanArchive();
+    LoadResult refused (Preset* preset);
     void addUserPresetsFrom (const juce::File& folder, juce::StringArray& seenNames);
     void sortPresets();
     juce::String readArchiveEntry (int index) const;

@@ -270,7 +270,7 @@ TEST_F (SharedUse, APresetThatCannotBeReadChangesNothing)
         EXPECT_EQ (manager.load (preset), PresetManager::LoadResult::unreadable);
         EXPECT_FALSE (manager.selectPresetByName (name, true, UserFile));
         EXPECT_EQ (manager.displayedPresetName(), "GOOD");
-        EXPECT_EQ (manager.getCurrentPreset(), manager.getLastLoadedPreset());
+        EXPECT_EQ (manager.getCurrentPreset(), preset); // asked for, though not loaded
         EXPECT_TRUE (manager.modified.load());
         EXPECT_NEAR (value (processor, "DryWet"), 12.0f, 1e-4f);
         EXPECT_NEAR (value (processor, "DelayTime"), 23.0f, 1e-4f);

@@ -576,33 +576,40 @@ TEST_F (BrowserFixture, APresetThatCannotBeReadIsReportedAndChangesNothing)
 {
     REQUIRE_WINDOW (hasWindow);
     editor->savePresetAs ("Cut", {});
+    editor->savePresetAs ("Gone", {});
     openBrowser();
     clickRow (browser().presetList, "FLANGUS");
     set ("DelayTime", 22.0f);
     editor->tick();
-    // Cut short, then gone, by another instance or a sync.
+    // Cut short, or deleted, by another instance or a sync.
     presetFile ("Cut").replaceWithText ("<?xml version=\"1.0\"?><plist><dict><key>DryWet</key>");
+    ASSERT_TRUE (presetFile ("Gone").deleteFile());
     auto& notice = browser().confirmDialog;
-    for (const bool gone : { false, true })
+    for (const char* name : { "GONE", "CUT" })
     {
-        SCOPED_TRACE (gone ? "gone" : "cut short");
-        if (gone)
-        {
-            ASSERT_TRUE (presetFile ("Cut").deleteFile());
-        }
-        clickRow (browser().presetList, "CUT");
+        SCOPED_TRACE (name);
+        clickRow (browser().presetList, name);
         ASSERT_TRUE (notice.isVisible());
-        EXPECT_TRUE (notice.message.getText().contains ("CUT")) << notice.message.getText();
+        EXPECT_TRUE (notice.message.getText().contains (name)) << notice.message.getText();
         click (notice.confirmButton);
         EXPECT_FALSE (notice.isVisible());
 
         editor->tick();
         EXPECT_EQ (header().presetNameButton.getButtonText(), "*FLANGUS");
-        ASSERT_NE (selectedPreset(), nullptr);
-        EXPECT_EQ (selectedPreset()->name, "FLANGUS");
+        EXPECT_EQ (manager().displayedPresetName(), "FLANGUS");
         EXPECT_FLOAT_EQ (value ("DelayTime"), 22.0f);
-        EXPECT_EQ (presetNames().contains ("CUT"), ! gone);
+        // SAVE and DELETE act on the loaded preset: off while another row is chosen.
+        EXPECT_FALSE (browser().saveButton.isEnabled());
+        EXPECT_FALSE (browser().deleteButton.isEnabled());
     }
+    // A file that has gone leaves the list; a damaged one stays, and its row
+    // stays chosen so that the keys walk on past it rather than back.
+    EXPECT_FALSE (presetNames().contains ("GONE"));
+    ASSERT_NE (selectedPreset(), nullptr);
+    EXPECT_EQ (selectedPreset()->name, "CUT");
+    browser().presetList.grabKeyboardFocus();
+    press (juce::KeyPress::downKey);
+    EXPECT_EQ (manager().displayedPresetName(), "DEEP CHORUS");
 }
 
 TEST_F (BrowserFixture, AnUnreadableSettingsFileIsReportedOnceWhereTheFavouritesAre)

@@ -178,7 +178,7 @@ void PluginHeader::setPresets (std::vector<Preset*> list)
 
 void PluginHeader::setCurrentPreset (Preset* preset)
 {
-    browser->setCurrentPreset (preset);
+    browser->setCurrentPreset (preset, isLoaded (preset));
     if (presetManager != nullptr)
     {
         // A project's preset that this machine lacks: saving it means
@@ -202,6 +202,11 @@ void PluginHeader::updatePresetName (const juce::String& name)
     presetNameButton.setButtonText (modified ? "*" + name : name);
     presetNameButton.setTitle ("Preset " + name + (missing ? ", not found on this computer" : modified ? ", modified" : ""));
     presetNameButton.setTooltip (missing ? "Not found on this computer: SAVE AS keeps this sound as a preset" : juce::String());
+}
+
+bool PluginHeader::isLoaded (const Preset* preset) const
+{
+    return presetManager == nullptr || preset == presetManager->getLastLoadedPreset();
 }
 
 int PluginHeader::currentRow() const
@@ -253,7 +258,7 @@ void PluginHeader::categorySelected (PresetCategory* category)
         const auto kept = std::find_if (presets.begin(), presets.end(),
                                         [current] (const Preset* p) { return p != nullptr && p->name == current->name; });
         if (kept != presets.end())
-            browser->setCurrentPreset (*kept);
+            browser->setCurrentPreset (*kept, isLoaded (*kept));
     }
 }
 

@@ -77,6 +77,9 @@ public:
     juce::ArrowButton nextButton { "next", 0.0f, juce::Colours::white };
 
 private:
+    // Whether the preset is the one whose values were last applied (a
+    // preset asked for may have failed to load).
+    bool isLoaded (const Preset* preset) const;
     void showPrevious();
     void showNext();
     // Position of the manager's current preset in the browser's list, -1 when absent.

@@ -133,7 +133,7 @@ void PresetBrowser::setSelectedTags (const juce::StringArray& selected)
     tagSelector.setSelectedTags (selected);
 }
 
-void PresetBrowser::setCurrentPreset (Preset* preset)
+void PresetBrowser::setCurrentPreset (Preset* preset, bool loaded)
 {
     const auto found = std::find (presets.begin(), presets.end(), preset);
     const int row = preset != nullptr && found != presets.end() ? static_cast<int> (found - presets.begin()) : -1;
@@ -142,7 +142,7 @@ void PresetBrowser::setCurrentPreset (Preset* preset)
     else if (presetList.getLastRowSelected() != row)
         presetList.selectRow (row);
 
-    const bool userPreset = preset != nullptr && preset->type == UserFile;
+    const bool userPreset = loaded && preset != nullptr && preset->type == UserFile;
     saveButton.setEnabled (userPreset);
     deleteButton.setEnabled (userPreset);
     saveOpensSaveAs = false;

@@ -32,8 +32,11 @@ public:
     void setPresets (std::vector<Preset*> list);
     // Selects the preset's row (or none when the list lacks it), enables SAVE
     // and DELETE for user presets, marks its tags and fills the save-as
-    // dialog with its name and tags.
-    void setCurrentPreset (Preset* preset);
+    // dialog with its name and tags. A preset that was asked for but could
+    // not be loaded (`loaded` false) is selected, so that the keys and the
+    // header's arrows move on from it, but SAVE and DELETE, which act on the
+    // loaded preset, are off.
+    void setCurrentPreset (Preset* preset, bool loaded = true);
     // Nothing of the user's is loaded, yet a sound worth keeping plays (a
     // project's preset this machine lacks): SAVE asks for a name, offering
     // this one, and never overwrites a file.
