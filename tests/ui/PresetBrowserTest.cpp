@@ -845,4 +845,32 @@ TEST (Dialogs, PanelsAndTheirFillsFollowTheirSize)
     EXPECT_EQ (image.getPixelAt (250, 116).getARGB(), 0xff003d52u); // the panel, grown by a tenth
     EXPECT_EQ (image.getPixelAt (20, 150).getAlpha(), 0x80);        // the dimmed area
 }
+
+TEST (Dialogs, ANoticeTakesTheLinesItsTextNeeds)
+{
+    ConfirmDialog notice (nullptr);
+    notice.setSize (700, 330);
+    notice.setNotice ("The preset could not be saved.");
+    const auto oneLine = notice.message.getBounds();
+    auto& look = dynamic_cast<PresetButtonLookAndFeel&> (notice.message.getLookAndFeel());
+    const float lineHeight = look.getLabelFont (notice.message).getHeight();
+
+    const juce::String longText ("The settings could not be read and start afresh; the file was moved to "
+                                 "\"/home/someone/.config/VELMOR/VELMOR Chorus/VELMOR Chorus.settings.unreadable-20261214\".");
+    notice.setNotice (longText);
+    const auto grown = notice.message.getBounds();
+    const auto font = look.getLabelFont (notice.message);
+    // Lines of the one-line size, enough of them for the text, all inside the
+    // dialog and above its button.
+    EXPECT_NEAR (font.getHeight(), lineHeight, 0.5f);
+    const int lines = juce::roundToInt (static_cast<float> (grown.getHeight()) / static_cast<float> (oneLine.getHeight()));
+    EXPECT_GE (lines, 3);
+    EXPECT_GE (static_cast<float> (lines * grown.getWidth()), font.getStringWidthFloat (longText));
+    EXPECT_TRUE (notice.getLocalBounds().contains (grown));
+    EXPECT_GE (notice.confirmButton.getY(), grown.getBottom());
+    EXPECT_TRUE (notice.getLocalBounds().contains (notice.confirmButton.getBounds()));
+
+    notice.setNotice ("Short again.");
+    EXPECT_EQ (notice.message.getBounds(), oneLine);
+}
 } // namespace

@@ -13,8 +13,7 @@ juce::String describeSaveProblem (PresetManager::SaveResult::Problem problem)
     switch (problem)
     {
         case PresetManager::SaveResult::invalidName:
-            return "Not a usable file name: leave out / \\ : * ? \" < > |, leading or trailing dots and spaces, "
-                   "and device names such as CON or NUL.";
+            return "Not a usable file name: leave out / \\ : * ? \" < > | and leading or trailing dots and spaces.";
         case PresetManager::SaveResult::nameTooLong:
             return "The name is too long for a file name: shorten it.";
         case PresetManager::SaveResult::reservedName:

@@ -4,6 +4,7 @@
 #include "ui/lookandfeel/DrawingFunctions.h"
 
 #include <algorithm>
+#include <cmath>
 
 Dialog::Dialog()
 {
@@ -140,10 +141,24 @@ void ConfirmDialog::resized()
     const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
     panelBounds = { 0.3f * w, 0.4f * h, w - 0.6f * w, h - 0.8f * h };
     const float e = 0.5f * panelBounds.getHeight(), f = 0.1f * e, g = 0.5f * f;
+    const float lineHeight = e - g;
 
-    message.setBounds (static_cast<int> (0.3f * w), static_cast<int> (0.4f * h), static_cast<int> (w - 0.6f * w),
-                       static_cast<int> (e - g));
-    const int buttonY = static_cast<int> (e + panelBounds.getY() + f);
+    // A notice may say more than a question (a file's name, what to do): it
+    // takes the lines its text needs, up to four, its panel growing up and
+    // down alike.
+    int lines = 1;
+    if (mode == noticeMode && lineHeight > 0.0f)
+    {
+        const float width = lightFont (0.8f * lineHeight).getStringWidthFloat (message.getText());
+        lines = juce::jlimit (1, 4, static_cast<int> (std::ceil (width / (0.9f * panelBounds.getWidth()))));
+    }
+    const float extra = static_cast<float> (lines - 1) * lineHeight;
+    panelBounds = panelBounds.withY (panelBounds.getY() - 0.5f * extra).withHeight (panelBounds.getHeight() + extra);
+    message.getProperties().set (PresetButtonLookAndFeel::linesProperty, lines);
+
+    message.setBounds (static_cast<int> (panelBounds.getX()), static_cast<int> (panelBounds.getY()),
+                       static_cast<int> (panelBounds.getWidth()), static_cast<int> (static_cast<float> (lines) * lineHeight));
+    const int buttonY = static_cast<int> (e + extra + panelBounds.getY() + f);
     const int buttonWidth = static_cast<int> (0.5f * panelBounds.getWidth() - g);
     const int buttonHeight = static_cast<int> (e - f);
     // A notice's one button stands in the middle.

@@ -40,7 +40,9 @@ juce::Font PresetButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int bu
 
 juce::Font PresetButtonLookAndFeel::getLabelFont (juce::Label& label)
 {
-    return lightFont (0.8f * static_cast<float> (label.getHeight()));
+    // A label of several lines says so in its "lines" property.
+    const int lines = std::max (1, static_cast<int> (label.getProperties().getWithDefault (linesProperty, 1)));
+    return lightFont (0.8f * static_cast<float> (label.getHeight()) / static_cast<float> (lines));
 }
 
 void PresetButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,

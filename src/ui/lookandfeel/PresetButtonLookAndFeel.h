@@ -15,5 +15,7 @@ public:
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
                            bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    // One line's height of text, or a line of the label's "lines" property.
     juce::Font getLabelFont (juce::Label&) override;
+    static constexpr const char* linesProperty = "lines";
 };
