@@ -26,7 +26,8 @@ cmake --build build-asan -j2 --target VelmorChorus_VST3 vst3_host_test editor_te
 ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$here/tools/lsan-system.supp" \
   xvfb-run -a ctest --test-dir build-asan --output-on-failure -j2 -L 'host|editor'
 
-# libFuzzer runs of the state blob decoder and the preset parser, 60 s each.
+# libFuzzer runs of the state blob decoder, the preset parser and the settings
+# file reader, 60 s each.
 configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELMOR_FUZZ=ON -DVELMOR_WITH_PLUGIN=OFF -DVELMOR_WITH_BENCH=OFF -DVELMOR_WITH_HOST_TEST=OFF
 cmake --build build-fuzz -j2
