@@ -157,12 +157,17 @@ void ChorusEditor::mirrorDepth (int, int toIndex, float value)
     if (std::lround (readParameterValue (ChorusSlot::equalDepths)) == 0)
         return;
 
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! PluginProcessor::onMessageThread())
     {
         pendingMirrorValue = value;
         pendingMirrorTarget = toIndex;
         return;
     }
+    // Undo and redo replay steps that already hold both depths as the user
+    // had them: a copy now would change the other depth a second time and
+    // write that into the history as a step of its own.
+    if (processor.isReplayingHistory())
+        return;
 
     // The write calls this editor back for the other depth before it
     // returns; the guard makes that echo stop there, so every change is

@@ -21,6 +21,35 @@ const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 const char* const favouritesKey = "favorites";
 
+// The preset that counts as loaded and its modified mark, as a step of the
+// history: undo gives back the status before, redo the one after.
+class PresetStatusChange final : public juce::UndoableAction
+{
+public:
+    PresetStatusChange (PresetManager& presetManager, PresetStatus statusBefore, PresetStatus statusAfter)
+        : manager (presetManager), before (std::move (statusBefore)), after (std::move (statusAfter))
+    {
+    }
+
+    bool perform() override
+    {
+        manager.restoreStatus (after);
+        return true;
+    }
+
+    bool undo() override
+    {
+        manager.restoreStatus (before);
+        return true;
+    }
+
+    int getSizeInUnits() override { return static_cast<int> (sizeof (*this)); }
+
+private:
+    PresetManager& manager;
+    const PresetStatus before, after;
+};
+
 bool isNoteEvent (const juce::MidiMessageMetadata& event)
 {
     if (event.numBytes < 1)
@@ -50,6 +79,8 @@ PluginProcessor::PluginProcessor (DSPKernel* dspKernel, juce::String product, Pr
     // The first sort of the preset list and the favourites from the settings
     // file, here on the message thread rather than in the first audio block.
     presetManager->completeStartUp();
+    // The default preset is where the history starts, not a step in it.
+    undoManager.clearUndoHistory();
 }
 
 PluginProcessor::~PluginProcessor()
@@ -176,8 +207,58 @@ void PluginProcessor::parameterChanged (int slot, float newValue)
 {
     kernel->setParameterValue (slot, newValue, kernel->rampSamples.load());
 
+    // A replayed step brings its own mark back; a preset load sets it afterwards.
+    if (onMessageThread() && (applyingPreset || undoManager.isPerformingUndoRedo()))
+        return;
     presetManager->modified.store (true);
     presetManager->presetStatusChanged.store (true);
+}
+
+void PluginProcessor::beginUserStep()
+{
+    parameters.copyState();
+    undoManager.beginNewTransaction();
+    statusBeforeStep = presetManager->status();
+}
+
+void PluginProcessor::finishUserStep()
+{
+    parameters.copyState();
+    if (statusBeforeStep.has_value())
+        recordPresetStatus (*statusBeforeStep, presetManager->status());
+    statusBeforeStep.reset();
+}
+
+bool PluginProcessor::undo()
+{
+    parameters.copyState();
+    return undoManager.undo();
+}
+
+bool PluginProcessor::redo()
+{
+    parameters.copyState();
+    return undoManager.redo();
+}
+
+bool PluginProcessor::onMessageThread()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
+
+bool PluginProcessor::isReplayingHistory() const
+{
+    // The history is only ever used on the message thread: elsewhere its flag is not read at all.
+    return onMessageThread() && undoManager.isPerformingUndoRedo();
+}
+
+void PluginProcessor::recordPresetStatus (const PresetStatus& before, const PresetStatus& after)
+{
+    if (before == after)
+        return;
+    // Performing it makes `after` current.
+    undoManager.perform (new PresetStatusChange (*presetManager, before, after));
 }
 
 const juce::String PluginProcessor::getProgramName (int)
@@ -188,7 +269,7 @@ const juce::String PluginProcessor::getProgramName (int)
 
 void PluginProcessor::randomizeParameters()
 {
-    undoManager.beginNewTransaction();
+    beginUserStep();
     for (const auto& [parameter, value] : kernel->makeRandomValues())
     {
         auto* hostParameter = parameters.getParameter (juce::String (parameter->id));
@@ -198,12 +279,37 @@ void PluginProcessor::randomizeParameters()
         if (range.convertFrom0to1 (hostParameter->getValue()) != value)
             hostParameter->setValueNotifyingHost (hostParameter->convertTo0to1 (range.snapToLegalValue (value)));
     }
+    finishUserStep();
 }
 
 void PluginProcessor::applyState (juce::ValueTree state)
 {
-    kernel->willChangeAllParameters();
-    parameters.replaceState (state);
+    // Not the state's replaceState, which would clear the history: each value
+    // is set as the user's own changes are, inside one step. What the state
+    // has not recorded yet belongs to the step before.
+    parameters.copyState();
+    undoManager.beginNewTransaction();
+    {
+        const juce::ScopedValueSetter<bool> applying (applyingPreset, true);
+        kernel->willChangeAllParameters();
+        for (auto* p : kernel->getParameterList()->getParameters())
+        {
+            const juce::String id (p->id);
+            auto* hostParameter = parameters.getParameter (id);
+            const auto stored = storedPlainValue (state.getChildWithProperty (idProperty, id)[valueProperty], *p);
+            if (hostParameter == nullptr || ! stored.has_value())
+                continue;
+            const float normalised = hostParameter->convertTo0to1 (static_cast<float> (*stored));
+            if (normalised == hostParameter->getValue())
+                continue;
+            // Hosts that record automation see a preset's change of each
+            // parameter as a touch of that parameter, as they see a click.
+            hostParameter->beginChangeGesture();
+            hostParameter->setValueNotifyingHost (normalised);
+            hostParameter->endChangeGesture();
+        }
+    }
+    parameters.copyState();
 }
 
 juce::ValueTree PluginProcessor::completeState (const juce::ValueTree& source) const
@@ -250,6 +356,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Values that are missing, not finite or out of range never reach a
     // parameter: they restore as the default, or clamped to the range.
+    // Replacing the state also clears the history: a project the host loads
+    // starts a history of its own, whose first undo never leads back into
+    // another project's sound.
     kernel->willChangeAllParameters();
     parameters.replaceState (completeState (juce::ValueTree::fromXml (*xml)));
 

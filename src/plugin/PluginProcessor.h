@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 // The host-facing processor for any kernel: owns the kernel, the host-visible
 // parameter state, the preset manager and the per-user settings file, forwards
@@ -47,8 +48,30 @@ public:
     // A state parameter changed (any thread).
     void parameterChanged (int slot, float newValue);
 
+    // A change the user makes in the editor, as one step of the history
+    // (message thread). What the state has not recorded yet goes to the step
+    // before; the change is recorded as soon as it ends, together with the
+    // preset's modified mark, so that undo takes back both.
+    void beginUserStep();
+    void finishUserStep();
+    // One step back or forward in the history (message thread). What the
+    // state has not recorded yet is recorded first, as part of the last step.
+    bool undo();
+    bool redo();
+    // Whether undo or redo is replaying a step at this moment (any thread:
+    // always false off the message thread, where no step is replayed). A
+    // replayed step holds every value its action changed, so state listeners
+    // must not write values of their own meanwhile.
+    bool isReplayingHistory() const;
+    // Whether the calling thread is the message thread, without the lock
+    // JUCE's own test takes: the audio thread asks too.
+    static bool onMessageThread();
+
     // PresetManagerDelegate
+    // The values of a preset, as one undo step and one host gesture for each
+    // parameter that changes.
     void applyState (juce::ValueTree state) override;
+    void recordPresetStatus (const PresetStatus& before, const PresetStatus& after) override;
     bool changeFavourites (const std::function<juce::String (const juce::String&)>& change) override;
     void reloadFavourites() override;
     // Once: what the user should hear about the settings file (one that could
@@ -99,4 +122,8 @@ private:
 
     const juce::String productCode;
     const double constructionTimeMs;
+    // Message thread only: set while a preset's values are applied, and
+    // from the start of a user's step to its end.
+    bool applyingPreset = false;
+    std::optional<PresetStatus> statusBeforeStep;
 };

@@ -341,6 +341,7 @@ bool PresetManager::selectPresetByName (const juce::String& name, bool load, int
         {
             currentPreset = preset;
             lastLoadedPreset = preset;
+            lastLoadedRewritten = false;
             missingName.clear();
             presetStatusChanged = true;
             return true;
@@ -362,6 +363,7 @@ void PresetManager::restoreProjectPreset (const juce::String& name, bool wasModi
     // project's sound.
     const juce::ScopedLock lock (listLock);
     lastLoadedPreset = nullptr;
+    lastLoadedRewritten = false;
     currentPreset = nullptr;
     missingName = name;
     missingIsUserPreset = wasUserPreset;
@@ -398,7 +400,7 @@ PresetManager::LoadResult PresetManager::load (Preset* preset)
     {
         const juce::ScopedLock lock (listLock);
         // Asking again for the preset already applied keeps any changes.
-        if (preset == lastLoadedPreset)
+        if (preset == lastLoadedPreset && ! lastLoadedRewritten)
         {
             currentPreset = preset;
             return LoadResult::alreadyLoaded;
@@ -428,16 +430,73 @@ PresetManager::LoadResult PresetManager::load (Preset* preset)
             return refused (preset);
     }
 
+    const auto before = status();
     delegate->applyState (result.state);
     modified = false;
     presetStatusChanged = true;
     presetLoaded (preset, result.stringProperties);
-
-    const juce::ScopedLock lock (listLock);
-    currentPreset = preset;
-    lastLoadedPreset = preset;
-    missingName.clear();
+    {
+        const juce::ScopedLock lock (listLock);
+        currentPreset = preset;
+        lastLoadedPreset = preset;
+        lastLoadedRewritten = false;
+        missingName.clear();
+    }
+    delegate->recordPresetStatus (before, status());
     return LoadResult::loaded;
+}
+
+PresetStatus PresetManager::status() const
+{
+    PresetStatus result;
+    result.modified = modified.load();
+    const juce::ScopedLock lock (listLock);
+    if (lastLoadedPreset == nullptr)
+    {
+        result.name = missingName;
+        result.missingIsUserPreset = missingIsUserPreset;
+        return result;
+    }
+    result.source = lastLoadedPreset->type;
+    result.name = lastLoadedPreset->name;
+    result.filePath = lastLoadedPreset->filePath;
+    result.archiveIndex = lastLoadedPreset->archiveIndex;
+    return result;
+}
+
+void PresetManager::restoreStatus (const PresetStatus& wanted)
+{
+    {
+        const juce::ScopedLock lock (listLock);
+        Preset* found = nullptr;
+        if (wanted.source != 0)
+            for (const auto& p : presets)
+                if (p->type == wanted.source && p->name == wanted.name && p->filePath == wanted.filePath
+                    && p->archiveIndex == wanted.archiveIndex)
+                    found = p.get();
+        // When only the mark changes, the preset last asked for stays current,
+        // so that the browser's keys and the header's arrows go on from it.
+        const bool sameLoaded = found == lastLoadedPreset && (found != nullptr || missingName == wanted.name);
+        if (! sameLoaded)
+        {
+            lastLoadedPreset = found;
+            lastLoadedRewritten = false;
+            currentPreset = found;
+            if (found != nullptr)
+            {
+                missingName.clear();
+            }
+            else
+            {
+                // Gone since (a user preset deleted or renamed), or a project's
+                // preset this machine lacks: shown by name, nothing to overwrite.
+                missingName = wanted.name;
+                missingIsUserPreset = wanted.source != 0 ? wanted.source == UserFile : wanted.missingIsUserPreset;
+            }
+        }
+    }
+    modified = wanted.modified;
+    presetStatusChanged = true;
 }
 
 PresetManager::LoadResult PresetManager::refused (Preset* preset)
@@ -573,9 +632,10 @@ PresetManager::SaveResult PresetManager::writePreset (const juce::File& file, co
         if (p->type == UserFile && p->filePath == file.getFullPathName())
             result.preset = p.get();
     // The file now holds new values: loading it must apply them again
-    // rather than count as asking for the preset already loaded.
+    // rather than count as asking for the preset already loaded. It stays
+    // the loaded preset until then, as undo will give it back.
     if (lastLoadedPreset != nullptr && lastLoadedPreset == result.preset)
-        lastLoadedPreset = nullptr;
+        lastLoadedRewritten = true;
     return result;
 }
 
@@ -599,6 +659,7 @@ bool PresetManager::deletePreset (Preset* preset)
     {
         const juce::ScopedLock lock (listLock);
         lastLoadedPreset = nullptr;
+        lastLoadedRewritten = false;
         currentPreset = nullptr;
         missingName.clear();
     }

@@ -132,6 +132,13 @@ public:
     juce::File getUserFolder() const;
     juce::File getPresetFolder() const;
 
+    // The loaded preset (or missing project preset) and the modified mark.
+    PresetStatus status() const;
+    // Makes that status current again (undo and redo): the preset it names
+    // becomes current and last loaded; one that is no longer listed is kept
+    // by name, as a project's missing preset is.
+    void restoreStatus (const PresetStatus& status);
+
     juce::String lastLoadedPresetName() const;
     // Whether the last loaded preset is one of the user's files (read under the
     // list's lock: the host may ask from any thread while a rescan runs).
@@ -193,6 +200,8 @@ private:
     PresetCategory* userCategory = nullptr;
     std::vector<std::unique_ptr<Preset>> presets;
     Preset* lastLoadedPreset = nullptr;
+    // Its file was written since it was applied: loading it applies it again.
+    bool lastLoadedRewritten = false;
     Preset* currentPreset = nullptr;
     juce::String missingName;
     bool missingIsUserPreset = false;

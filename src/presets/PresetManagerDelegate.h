@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/PresetStatus.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -14,6 +16,13 @@ public:
 
     // Makes the processor's parameters equal to the tree.
     virtual void applyState (juce::ValueTree state) = 0;
+    // A preset load moved the status from `before` to `after`, right after
+    // applyState applied its values: where there is a history, both belong
+    // to the same step.
+    virtual void recordPresetStatus (const PresetStatus& before, const PresetStatus& after)
+    {
+        juce::ignoreUnused (before, after);
+    }
     // Rewrites the favourites text of the per-user settings file, which every
     // instance in every process shares: `change` is handed the text the file
     // holds at that moment and returns the new one, all under a lock that

@@ -569,16 +569,12 @@ void Editor::randomise()
 
 void Editor::undo()
 {
-    auto& history = processor.getUndoManager();
-    if (history.canUndo())
-        history.undo();
+    processor.undo();
 }
 
 void Editor::redo()
 {
-    auto& history = processor.getUndoManager();
-    if (history.canRedo())
-        history.redo();
+    processor.redo();
 }
 
 void Editor::reloadFavourites()

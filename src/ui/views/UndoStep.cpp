@@ -1,7 +1,14 @@
 #include "ui/views/UndoStep.h"
 
+#include "plugin/PluginProcessor.h"
+
 void beginUndoStep (juce::AudioProcessorValueTreeState& state)
 {
+    if (auto* owner = dynamic_cast<PluginProcessor*> (&state.processor))
+    {
+        owner->beginUserStep();
+        return;
+    }
     if (state.undoManager == nullptr)
         return;
     state.copyState(); // brings the state's tree up to date, which records what is pending
@@ -10,6 +17,8 @@ void beginUndoStep (juce::AudioProcessorValueTreeState& state)
 
 void finishUndoStep (juce::AudioProcessorValueTreeState& state)
 {
-    if (state.undoManager != nullptr)
+    if (auto* owner = dynamic_cast<PluginProcessor*> (&state.processor))
+        owner->finishUserStep();
+    else if (state.undoManager != nullptr)
         state.copyState();
 }

@@ -4,7 +4,8 @@
 
 // A user's change to the state is one undo step: what the state has not yet
 // recorded (it records on a timer) goes to the step before, and the change
-// itself is recorded as soon as it ends, so that undo sees it at once.
-// Message thread only.
+// itself is recorded as soon as it ends, so that undo sees it at once. On the
+// plug-in's own processor the step also holds the change of the preset's
+// modified mark. Message thread only.
 void beginUndoStep (juce::AudioProcessorValueTreeState& state);
 void finishUndoStep (juce::AudioProcessorValueTreeState& state);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Which preset counts as loaded and whether the sound has left it: what the
+// header shows, and what undo and redo give back along with the values. A
+// preset is named by what stays the same when the user presets are listed
+// again (their entries are rebuilt on every rescan): its source, its name and
+// its file or archive entry.
+struct PresetStatus
+{
+    int source = 0; // a PresetSource, 0 when no preset counts as loaded
+    juce::String name; // the preset's, or else the missing project preset's (may be empty)
+    juce::String filePath;
+    int archiveIndex = -1;
+    bool missingIsUserPreset = false;
+    bool modified = false;
+
+    bool operator== (const PresetStatus& other) const
+    {
+        return source == other.source && name == other.name && filePath == other.filePath
+               && archiveIndex == other.archiveIndex && missingIsUserPreset == other.missingIsUserPreset
+               && modified == other.modified;
+    }
+    bool operator!= (const PresetStatus& other) const { return ! (*this == other); }
+};
