@@ -1,6 +1,6 @@
 // Runs the chorus over an audio file from the command line.
 #include "chorus/ChorusProcessor.h"
-#include "plugin/HostParameters.h"
+#include "parameters/TypedValue.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -26,10 +26,13 @@ options:
   --preset NAME    start from this factory or user preset (any case; see
                    --list-presets); --set then changes single parameters
   --set Id=value   set a parameter before rendering (repeatable); values are
-                   plain values in the parameter's unit, optionally with the
-                   unit, e.g. DelayTime=20, DelayTime=0.02s, ModulationRate=0.5,
-                   ModulationRate=2s (a period), InputFilterType=1; out-of-range
-                   values are clamped with a warning
+                   plain values in the parameter's unit, optionally with a
+                   unit in any case, e.g. DelayTime=20, DelayTime=0.02s,
+                   InputFilterFrequency=2k, "InputGain=-6 dB", DryWet=50%,
+                   ModulationRate=0.5, ModulationRate=2s (a period),
+                   InputFilterType=High-pass, EqualDepths=Off; a decimal comma
+                   is read as a point ("1,000" is refused as ambiguous);
+                   out-of-range values are clamped with a warning
   --block N        host block size in samples (default 512, 1 to 65536)
   --bits B         output sample format: 16, 24 or 32f (default 24; 32-bit
                    float needs WAV)
@@ -66,16 +69,13 @@ struct Options
     bool automaticTail = false;
 };
 
-// A decimal number that is the whole text ("1.5", "-2", "3e2"); nothing else.
+// A number that is the whole text ("1.5", "-2", "3e2", "0,5"); nothing else.
 bool parseNumber (const juce::String& text, double& result)
 {
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-.0123456789eE"))
-        return false;
-    const auto characters = trimmed.toStdString();
-    char* end = nullptr;
-    result = std::strtod (characters.c_str(), &end);
-    return end == characters.c_str() + characters.size() && std::isfinite (result);
+    const auto number = readNumber (text.toStdString());
+    if (number)
+        result = *number;
+    return number.has_value();
 }
 
 Options parseArguments (const juce::StringArray& args)
@@ -240,17 +240,14 @@ void applySettings (ChorusProcessor& processor, const Options& options)
         }
 
         const auto text = options.settings[id];
-        float value = plainValueFromText (*parameter, text);
-        if (! std::isfinite (value))
+        const auto typed = readTypedValue (*parameter, text.toStdString());
+        if (! typed.isValue())
             fail ("--set " + id + "=" + text + ": '" + text + "' is not a number in the units of " + id, 2);
-        if (value < parameter->minimum || value > parameter->maximum)
-        {
-            const float clamped = juce::jlimit (parameter->minimum, parameter->maximum, value);
+        const auto ranged = limitToRange (*parameter, typed.value);
+        if (ranged.end != 0)
             std::cerr << "velmor-chorus-render: warning: " << id << "=" << text << " is outside "
-                      << parameter->minimum << "…" << parameter->maximum << "; using " << clamped << "\n";
-            value = clamped;
-        }
-        host->setValueNotifyingHost (host->convertTo0to1 (value));
+                      << parameter->minimum << "…" << parameter->maximum << "; using " << ranged.value << "\n";
+        host->setValueNotifyingHost (host->convertTo0to1 (ranged.value));
     }
 }
 

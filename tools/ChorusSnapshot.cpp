@@ -10,19 +10,22 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    juce::String output, preset, overlay, edited, focused;
+    juce::String output, preset, overlay, edited, focused, typed;
     double scale = 1.0;
     for (int i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--help" || args[i] == "-h")
         {
             std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME] [--focus ID]\n"
-                         "                              [--browser | --about | --save-problem | --notice | --edit ID]\n"
+                         "                              [--browser | --about | --save-problem | --notice\n"
+                         "                               | --edit ID [--type TEXT]]\n"
                          "Renders the editor of a fresh VELMOR Chorus instance (at S times its design size,\n"
                          "0.8 to 1.5, default 1) to a PNG file, optionally with the preset browser, the\n"
                          "About panel, the save-as dialog telling of an unusable name, or the value entry\n"
-                         "of parameter ID (as after a right-click on its control) open; --focus draws the\n"
-                         "keyboard focus ring round the control of parameter ID.\n";
+                         "of the control of parameter ID (as after a right-click on it) open; --type\n"
+                         "enters TEXT in its first field and presses Return, which shows what the panel\n"
+                         "says of it; --focus draws the keyboard focus ring round the control of\n"
+                         "parameter ID.\n";
             return 0;
         }
         if (args[i] == "--scale" && i + 1 < args.size())
@@ -31,6 +34,8 @@ int main (int argc, char** argv)
             preset = args[++i];
         else if (args[i] == "--focus" && i + 1 < args.size())
             focused = args[++i];
+        else if (args[i] == "--type" && i + 1 < args.size())
+            typed = args[++i];
         else if ((args[i] == "--browser" || args[i] == "--about" || args[i] == "--save-problem" || args[i] == "--notice") && overlay.isEmpty())
             overlay = args[i];
         else if (args[i] == "--edit" && i + 1 < args.size() && overlay.isEmpty())
@@ -45,6 +50,11 @@ int main (int argc, char** argv)
         }
         else
             output = args[i];
+    }
+    if (typed.isNotEmpty() && overlay != "--edit")
+    {
+        std::cerr << "velmor-chorus-snapshot: --type needs --edit ID\n";
+        return 2;
     }
     if (output.isEmpty() || scale < 0.8 || scale > 1.5)
     {
@@ -77,10 +87,13 @@ int main (int argc, char** argv)
                 std::cerr << "velmor-chorus-snapshot: no control for parameter '" << edited << "'\n";
                 return 2;
             }
-            ControlInfo info;
-            info.displayName = container->title.isNotEmpty() ? container->title : UIContainer::displayNameFor (edited);
-            info.parameter = entry;
-            productEditor->editControls ({ info });
+            container->requestValueEntry();
+            if (typed.isNotEmpty())
+            {
+                auto& row = *productEditor->getControlEditor().rows.front();
+                row.valueField.setText (typed, false);
+                row.commit();
+            }
         }
         else if (overlay == "--save-problem")
         {

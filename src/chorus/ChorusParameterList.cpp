@@ -4,6 +4,12 @@
 
 namespace
 {
+ParameterTemplate named (ParameterTemplate t, std::vector<std::string> stepNames)
+{
+    t.stepNames = std::move (stepNames);
+    return t;
+}
+
 ParameterTemplate mapped (ParameterTemplate t, ConversionFunction toPlain, ConversionFunction toNormalised)
 {
     t.toPlain = toPlain;
@@ -22,7 +28,8 @@ ChorusParameterList::ChorusParameterList() : ParameterList (ChorusSlot::count)
     addParameter (inputFilterFrequency, "InputFilterFrequency",
                   mapped (makeTemplate (20.0f, 20000.0f, Frequency), logFrequencyToPlain, logFrequencyToNormalised), 400.0f);
     addParameter (inputFilterResonance, "InputFilterResonance", makeTemplate (-24.0f, 24.0f, Decibels), -3.0f);
-    addParameter (inputFilterType, "InputFilterType", makeTemplate (0.0f, 1.0f, OnOff, noSmoothing), 0.0f);
+    addParameter (inputFilterType, "InputFilterType",
+                  named (makeTemplate (0.0f, 1.0f, OnOff, noSmoothing), { "Low shelf", "High-pass" }), 0.0f);
     addParameter (delayTime, "DelayTime", makeTemplate (1.0f, 30.0f, Milliseconds), 15.0f);
     addParameter (delayLineCount, "DelayLineCount", makeTemplate (1.0f, 4.0f, Integer, noSmoothing), 4.0f);
     addParameter (delayLinesOffset, "DelayLinesOffset", makeTemplate (0.0f, 1.0f, Generic), 1.0f);

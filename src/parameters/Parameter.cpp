@@ -48,6 +48,7 @@ Parameter::Parameter (int slotIndex, std::string identifier, const ParameterTemp
       scale (t.scale),
       valueList (t.valueList),
       choiceNames (t.choiceNames),
+      stepNames (t.stepNames),
       syncOptions (t.syncOptions),
       toPlain (t.toPlain),
       toNormalised (t.toNormalised),

@@ -40,6 +40,9 @@ struct ParameterTemplate
     float scale = 1.0f;
     std::vector<float> valueList {};
     std::vector<std::string> choiceNames {};
+    // Names that can be typed for the steps from the minimum up, besides the
+    // value's own text; what hosts show and presets store stays the value.
+    std::vector<std::string> stepNames {};
     const SyncRateOptions* syncOptions = nullptr;
     ConversionFunction toPlain = nullptr;
     ConversionFunction toNormalised = nullptr;
@@ -77,6 +80,7 @@ public:
     const float scale;
     const std::vector<float> valueList;
     const std::vector<std::string> choiceNames;
+    const std::vector<std::string> stepNames;
     std::atomic<float> lastIndexValue { 0.0f };
     const SyncRateOptions* const syncOptions;
     const ConversionFunction toPlain;

@@ -1,5 +1,7 @@
 #include "plugin/HostParameters.h"
 
+#include "parameters/TypedValue.h"
+
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -87,16 +89,6 @@ juce::NormalisableRange<float> wholeRange (const Parameter& p)
     return range;
 }
 
-float switchFromText (const juce::String& text)
-{
-    const auto word = text.trim().toLowerCase();
-    if (word == "on" || word == "yes" || word == "true")
-        return 1.0f;
-    if (word == "off" || word == "no" || word == "false")
-        return 0.0f;
-    return text.getIntValue() != 0 ? 1.0f : 0.0f;
-}
-
 // Custom-mapped parameters step in thousandths of the normalised range.
 float toThousandths (float normalised)
 {
@@ -144,104 +136,8 @@ juce::NormalisableRange<float> hostRange (const Parameter& p, const std::shared_
 
 float plainValueFromText (const Parameter& p, const juce::String& text)
 {
-    constexpr float invalid = std::numeric_limits<float>::quiet_NaN();
-    const auto trimmed = text.trim().toLowerCase();
-    if (p.displayType == OnOff && (trimmed == "on" || trimmed == "off"))
-        return trimmed == "on" ? 1.0f : 0.0f;
-
-    // The number: sign, digits with at most one point, an optional exponent.
-    const auto characters = trimmed.toStdString();
-    size_t end = 0;
-    if (end < characters.size() && (characters[end] == '+' || characters[end] == '-'))
-        ++end;
-    size_t digits = 0;
-    bool point = false;
-    for (; end < characters.size(); ++end)
-    {
-        const char c = characters[end];
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if (c == '.' && ! point)
-            point = true;
-        else
-            break;
-    }
-    if (digits == 0)
-        return invalid;
-    if (end < characters.size() && characters[end] == 'e')
-    {
-        size_t exponent = end + 1;
-        if (exponent < characters.size() && (characters[exponent] == '+' || characters[exponent] == '-'))
-            ++exponent;
-        const size_t firstDigit = exponent;
-        while (exponent < characters.size() && characters[exponent] >= '0' && characters[exponent] <= '9')
-            ++exponent;
-        if (exponent == firstDigit)
-            return invalid;
-        end = exponent;
-    }
-    const double number = std::strtod (characters.substr (0, end).c_str(), nullptr);
-    const auto unit = juce::String (characters.substr (end)).trim();
-    if (! std::isfinite (number))
-        return invalid;
-
-    double value = number;
-    switch (p.displayType)
-    {
-        case Milliseconds:
-            if (unit == "s")
-                value = number * 1000.0;
-            else if (unit.isNotEmpty() && unit != "ms")
-                return invalid;
-            break;
-        case Seconds:
-            if (unit == "ms")
-                value = number / 1000.0;
-            else if (unit.isNotEmpty() && unit != "s")
-                return invalid;
-            break;
-        case Frequency:
-            if (unit == "k" || unit == "khz")
-                value = number * 1000.0;
-            else if (unit.isNotEmpty() && unit != "hz")
-                return invalid;
-            break;
-        case Rate:
-        {
-            // A rate is a frequency, or the period of one cycle; a bare number
-            // is in the unit the parameter shows.
-            const bool hertz = unit == "hz" || (unit.isEmpty() && p.hasFlag (ParameterFlags::rateInHertz));
-            const bool milliseconds = unit == "ms" || (unit.isEmpty() && ! p.hasFlag (ParameterFlags::rateInHertz));
-            if (hertz)
-                value = number;
-            else if (number <= 0.0)
-                return invalid;
-            else if (milliseconds)
-                value = 1000.0 / number;
-            else if (unit == "s")
-                value = 1.0 / number;
-            else
-                return invalid;
-            break;
-        }
-        case Decibels:
-            if (unit.isNotEmpty() && unit != "db")
-                return invalid;
-            break;
-        case Percent:
-            if (unit.isNotEmpty() && unit != "%")
-                return invalid;
-            break;
-        case Degrees:
-            if (unit.isNotEmpty() && unit != juce::String (juce::CharPointer_UTF8 ("\xc2\xb0")) && unit != "deg")
-                return invalid;
-            break;
-        default:
-            if (unit.isNotEmpty())
-                return invalid;
-            break;
-    }
-    return std::isfinite (value) ? static_cast<float> (value) : invalid;
+    const auto typed = readTypedValue (p, text.toStdString());
+    return typed.isValue() ? limitToRange (p, typed.value).value : std::numeric_limits<float>::quiet_NaN();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createHostParameterLayout (const ParameterList& list)
@@ -271,7 +167,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createHostParameterLayout (c
                 layout.add (std::make_unique<SteppedParameter> (
                     id, name, juce::NormalisableRange<float> { 0.0f, 1.0f, 1.0f }, p->defaultValue != 0.0f ? 1.0f : 0.0f,
                     true, [] (float plain, int) { return plain >= 0.5f ? juce::String ("On") : juce::String ("Off"); },
-                    switchFromText));
+                    [p] (const juce::String& text) { return plainValueFromText (*p, text); }));
                 break;
             default:
             {

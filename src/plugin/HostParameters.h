@@ -8,7 +8,6 @@
 // each with its id as both parameter id and name.
 juce::AudioProcessorValueTreeState::ParameterLayout createHostParameterLayout (const ParameterList& list);
 
-// Plain value from the text a user typed ("1.5s", "400Hz", ".5", "2k"): the
-// whole text must be a number, optionally followed by a unit the parameter
-// understands (a rate also takes its period in s or ms). NaN otherwise.
+// Plain value from the text a user typed, read by readTypedValue and limited
+// to the parameter's range; NaN for text that is no value of it.
 float plainValueFromText (const Parameter& parameter, const juce::String& text);

@@ -2,6 +2,7 @@
 #include "chorus/ChorusProcessor.h"
 #include "plugin/EffectProcessor.h"
 #include "presets/PresetParser.h"
+#include "parameters/TypedValueCases.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,22 @@ TEST (Processor, CustomMappedParametersStepInThousandths)
     auto* delay = state.getParameter ("DelayTime");
     EXPECT_NEAR (delay->convertFrom0to1 (delay->getValueForText ("12ms")), 12.0f, 1e-4f);
     EXPECT_NEAR (frequency->convertFrom0to1 (frequency->getValueForText ("1.2k")), 1200.0f, 15.0f);
+}
+
+TEST (Processor, HostTextToValueReadsTheTableOfTypedTexts)
+{
+    // What a host's text-to-value makes of the texts the value entry and the
+    // renderer read: the table's value, and the current value for a refusal.
+    ChorusProcessor processor;
+    auto& state = processor.getParameters();
+    for (const auto& c : TypedValueCases::cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " '" + juce::String::fromUTF8 (c.text) + "'");
+        auto* host = state.getParameter (c.id);
+        ASSERT_NE (host, nullptr);
+        const float expected = refused (c) ? host->getValue() : host->convertTo0to1 (c.value);
+        EXPECT_FLOAT_EQ (host->getValueForText (juce::String::fromUTF8 (c.text)), expected);
+    }
 }
 
 TEST (Processor, ParameterChangesReachTheKernelAndMarkThePresetModified)

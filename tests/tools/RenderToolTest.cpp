@@ -1,5 +1,6 @@
 // The offline renderer, run as a user runs it: as a separate program.
 #include "chorus/ChorusProcessor.h"
+#include "parameters/TypedValueCases.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -300,6 +301,37 @@ TEST_F (RenderTool, MalformedNumbersAndAnOutputThatIsTheInputAreRefused)
     }
     input.loadFileAsData (after);
     EXPECT_EQ (after, before);
+}
+
+TEST_F (RenderTool, SetReadsTypedTextsAsTheValueEntryDoes)
+{
+    // Rows of the table the parser's own test reads: refused with the usual
+    // message, or rendered exactly as the plug-in sounds at the table's value,
+    // with a warning when it was beyond the range.
+    const auto input = writeInput ("in.wav", 2, 4000);
+    const auto dry = read (input);
+    for (const auto& c : TypedValueCases::cases)
+    {
+        if (! c.inRenderer)
+            continue;
+        const auto id = juce::String (c.id), text = juce::String::fromUTF8 (c.text);
+        SCOPED_TRACE (id + "=" + text);
+        const auto output = file ("out.wav");
+        output.deleteFile();
+        const auto result = run ({ input.getFullPathName(), output.getFullPathName(), "--set", id + "=" + text, "--bits", "32f" });
+        if (refused (c))
+        {
+            EXPECT_EQ (result.status, 2) << result.output;
+            EXPECT_TRUE (result.output.contains ("is not a number in the units of " + id)) << result.output;
+            continue;
+        }
+        ASSERT_EQ (result.status, 0) << result.output;
+        EXPECT_EQ (result.output.contains ("warning: " + id + "=" + text + " is outside"), c.outcome == TypedValueCases::clamped)
+            << result.output;
+        const auto expected = renderInProcess (dry, 44100.0, 512, [&c] (ChorusProcessor& p) { setPlain (p, c.id, c.value); });
+        EXPECT_EQ (largestDifference (read (output), expected), 0.0f);
+        EXPECT_GT (largestDifference (renderInProcess (dry, 44100.0, 512), expected), 0.0f) << "not the default sound";
+    }
 }
 
 TEST_F (RenderTool, AutomaticTailRendersTheTailThePlugInReports)

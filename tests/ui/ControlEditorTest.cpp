@@ -98,7 +98,7 @@ TEST_F (ControlEditorFixture, RightClickShowsTheKnobsValueAndUnitInACentredPanel
         }
 }
 
-TEST_F (ControlEditorFixture, TypedTextIsCommittedSnappedIntoRangeAndCloses)
+TEST_F (ControlEditorFixture, TypedTextIsCommittedOrRefusedWithAMessage)
 {
     REQUIRE_WINDOW (hasWindow);
     struct Case
@@ -109,15 +109,19 @@ TEST_F (ControlEditorFixture, TypedTextIsCommittedSnappedIntoRangeAndCloses)
         bool withOkButton;
         float expected;
         int notifications;
+        const char* message; // null: the panel closes
     };
     const Case cases[] = {
-        { delayTime, "DelayTime", "20", false, 20.0f, 1 },
-        { delayTime, "DelayTime", "15", true, 15.0f, 0 },   // the current value: nothing is sent
-        { delayTime, "DelayTime", "abc", true, 1.0f, 1 },   // not a number: 0, snapped to the minimum
-        { delayTime, "DelayTime", "400", false, 30.0f, 1 }, // beyond the range: the maximum
-        { modulationRate, "ModulationRate", "2.5", false, 2.5f, 1 },
-        { inputGain, "InputGain", "-6.5", true, -6.5f, 1 },
-        { feedback, "Feedback", "0.5", false, 0.5f, 1 },
+        { delayTime, "DelayTime", "20", false, 20.0f, 1, nullptr },
+        { delayTime, "DelayTime", "15", true, 15.0f, 0, nullptr }, // the current value: nothing is sent
+        { delayTime, "DelayTime", "abc", true, 15.0f, 0, "Not a value: type 1 to 30 ms" },
+        { delayTime, "DelayTime", "5 Hz", false, 15.0f, 0, "Wrong unit: use ms or s" },
+        { delayTime, "DelayTime", "400", false, 30.0f, 1, "Set to 30 ms, the longest" },
+        { inputFilterFrequency, "InputFilterFrequency", "2k", false, 2000.0f, 1, nullptr },
+        { inputFilterType, "InputFilterType", "high-pass", false, 1.0f, 1, nullptr },
+        { modulationRate, "ModulationRate", "2.5", false, 2.5f, 1, nullptr },
+        { inputGain, "InputGain", "-6,5 dB", true, -6.5f, 1, nullptr },
+        { feedback, "Feedback", "0.5", false, 0.5f, 1, nullptr },
     };
     for (const auto& c : cases)
     {
@@ -135,11 +139,55 @@ TEST_F (ControlEditorFixture, TypedTextIsCommittedSnappedIntoRangeAndCloses)
             press (juce::KeyPress::returnKey);
 
         parameter->removeListener (&counter);
-        EXPECT_NEAR (value (c.id), c.expected, 0.01f);
+        // On the host parameter's grid (the frequency's thousandths).
+        EXPECT_NEAR (value (c.id), c.expected, 0.01f + 0.004f * std::abs (c.expected));
         EXPECT_EQ (counter.changes, c.notifications);
         EXPECT_EQ (counter.gestures, c.notifications); // one gesture around each write, for host automation
+        EXPECT_EQ (overlay().isVisible(), c.message != nullptr);
+        if (c.message == nullptr)
+            continue;
+
+        // The panel says why under the field, which keeps the focus with its
+        // text selected for the next try; Escape then leaves what was set.
+        EXPECT_TRUE (row (0).message.isVisible());
+        EXPECT_EQ (row (0).message.getText(), c.message);
+        EXPECT_TRUE (row (0).valueField.hasKeyboardFocus (false));
+        EXPECT_EQ (row (0).valueField.getHighlightedText(), row (0).valueField.getText());
+        press (juce::KeyPress::escapeKey);
         EXPECT_FALSE (overlay().isVisible());
+        EXPECT_NEAR (value (c.id), c.expected, 0.01f);
     }
+}
+
+TEST_F (ControlEditorFixture, TheMessageLineFitsUnderTheFieldsAtEveryScale)
+{
+    REQUIRE_WINDOW (hasWindow);
+    for (float scale : { 0.8f, 1.0f, 1.5f })
+        for (int slot : { int (inputFilterType), int (inputFilterFrequency) })
+        {
+            SCOPED_TRACE (juce::String (slot) + " at " + juce::String (scale));
+            editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+            rightClick (slot);
+            const int rowsHeight = overlay().getContentBounds().getHeight();
+            type ("none of these");
+            press (juce::KeyPress::returnKey);
+            ASSERT_TRUE (row (0).message.isVisible());
+
+            // The panel grew by the line, below the fields, which stay where they were.
+            const auto area = overlay().getContentBounds();
+            EXPECT_NEAR (area.getHeight(), rowsHeight * 4 / 3, 1);
+            const auto& r = row (0);
+            EXPECT_TRUE (r.getLocalBounds().contains (r.message.getBounds()));
+            for (const auto* other : std::initializer_list<const juce::Component*> { &r.valueField, &r.okButton,
+                                                                                      &r.defaultButton, &r.nameLabel })
+                EXPECT_FALSE (r.message.getBounds().intersects (other->getBounds())) << other->getTitle();
+            // Two lines of it at most, as large as the unit's text nearly.
+            const auto font = r.message.getFont();
+            EXPECT_LE (font.getStringWidthFloat (r.message.getText()), 2.0f * float (r.message.getWidth()));
+            EXPECT_LE (2.0f * font.getHeight(), float (r.message.getHeight()));
+            EXPECT_GE (font.getHeight(), 0.75f * r.valueField.getFont().getHeight());
+            press (juce::KeyPress::escapeKey);
+        }
 }
 
 TEST_F (ControlEditorFixture, DefaultButtonResetsAndAClickOutsideLeavesTheValue)
@@ -186,6 +234,60 @@ TEST_F (ControlEditorFixture, FilterDisplayGivesTwoRowsFirstOneFocused)
     type ("1000");
     press (juce::KeyPress::returnKey);
     EXPECT_NEAR (value ("InputFilterFrequency"), 1000.0f, 15.0f); // the host's 0.001 steps
+    EXPECT_FLOAT_EQ (value ("InputFilterResonance"), resonance);
+}
+
+TEST_F (ControlEditorFixture, ReturnInTheSecondFieldCommitsBothAsOneUndoStep)
+{
+    REQUIRE_WINDOW (hasWindow);
+    auto& history = processor->getUndoManager();
+    processor->getParameters().copyState();
+    history.clearUndoHistory();
+    const float frequency = value ("InputFilterFrequency"), resonance = value ("InputFilterResonance");
+    auto* frequencyParameter = processor->getParameters().getParameter ("InputFilterFrequency");
+    auto* resonanceParameter = processor->getParameters().getParameter ("InputFilterResonance");
+    NotificationCounter frequencyCounter, resonanceCounter;
+    frequencyParameter->addListener (&frequencyCounter);
+    resonanceParameter->addListener (&resonanceCounter);
+
+    auto tabToSecondField = [this]
+    {
+        for (int tabs = 0; tabs < 6 && ! row (1).valueField.hasKeyboardFocus (false); ++tabs)
+            press (juce::KeyPress::tabKey);
+        ASSERT_TRUE (row (1).valueField.hasKeyboardFocus (false));
+    };
+
+    // One field that is no value: neither is written.
+    rightClick (inputFilterFrequency);
+    type ("abc");
+    tabToSecondField();
+    type ("-12");
+    press (juce::KeyPress::returnKey);
+    EXPECT_TRUE (overlay().isVisible());
+    EXPECT_TRUE (row (0).message.isVisible());
+    EXPECT_FALSE (row (1).message.isVisible());
+    EXPECT_TRUE (row (0).valueField.hasKeyboardFocus (false));
+    EXPECT_EQ (value ("InputFilterFrequency"), frequency);
+    EXPECT_EQ (value ("InputFilterResonance"), resonance);
+
+    // Corrected, and Return in the second field: both, one gesture each, one undo step.
+    type ("2k");
+    tabToSecondField();
+    press (juce::KeyPress::returnKey);
+    frequencyParameter->removeListener (&frequencyCounter);
+    resonanceParameter->removeListener (&resonanceCounter);
+    EXPECT_FALSE (overlay().isVisible());
+    EXPECT_NEAR (value ("InputFilterFrequency"), 2000.0f, 8.0f);
+    EXPECT_FLOAT_EQ (value ("InputFilterResonance"), -12.0f);
+    for (const auto* counter : { &frequencyCounter, &resonanceCounter })
+    {
+        EXPECT_EQ (counter->gestures, 1);
+        EXPECT_EQ (counter->changes, 1);
+    }
+    ASSERT_TRUE (history.canUndo());
+    history.undo();
+    EXPECT_FALSE (history.canUndo());
+    EXPECT_FLOAT_EQ (value ("InputFilterFrequency"), frequency);
     EXPECT_FLOAT_EQ (value ("InputFilterResonance"), resonance);
 }
 

@@ -25,6 +25,11 @@ void ControlEditorOverlay::open (std::vector<std::pair<juce::RangedAudioParamete
         newEntries.resize (rows.size());
     entries = std::move (newEntries);
 
+    for (auto& row : rows)
+    {
+        row->messageLine = false;
+        row->showMessage ({}, false);
+    }
     for (size_t i = entries.size(); i-- > 0;)
     {
         rows[i]->state = state;
@@ -35,6 +40,8 @@ void ControlEditorOverlay::open (std::vector<std::pair<juce::RangedAudioParamete
         rows[i]->setVisible (false);
 
     resized();
+    for (auto& row : rows)
+        row->resized();
     setVisible (true);
     toFront (true);
     // Focus went to the overlay itself; give it back to the first row's field.
@@ -50,7 +57,10 @@ void ControlEditorOverlay::resized()
     const int w = getWidth(), h = getHeight();
     const int d = static_cast<int> (0.4f / static_cast<float> (n) * static_cast<float> (w));
     const int c = static_cast<int> (0.35f * static_cast<float> (h));
-    contentBounds = { d, c, std::max (0, w - 2 * d), std::max (0, h - 2 * c) };
+    // The message line is one more band of the rows' three, added below.
+    const int rowsHeight = std::max (0, h - 2 * c);
+    const int height = rows.front()->messageLine ? rowsHeight + rowsHeight / 3 : rowsHeight;
+    contentBounds = { d, c, std::max (0, w - 2 * d), height };
 
     for (int i = n; i-- > 0;)
         rows[static_cast<size_t> (i)]->setBounds (contentBounds.getX() + (i * contentBounds.getWidth()) / n,
@@ -64,7 +74,26 @@ void ControlEditorOverlay::paint (juce::Graphics& g)
     g.fillRoundedRectangle (contentBounds.toFloat(), panelCorner (static_cast<float> (contentBounds.getHeight())));
 }
 
+void ControlEditorOverlay::commitRequested()
+{
+    std::vector<ControlEditorParameter*> shown;
+    for (size_t i = 0; i < entries.size(); ++i)
+        shown.push_back (rows[i].get());
+    if (ControlEditorParameter::commitTogether (shown, state))
+        editingFinished();
+}
+
 void ControlEditorOverlay::editingFinished()
 {
     setVisible (false);
+}
+
+void ControlEditorOverlay::messageLineNeeded()
+{
+    for (auto& row : rows)
+        row->messageLine = true;
+    resized();
+    for (auto& row : rows)
+        row->resized();
+    repaint();
 }

@@ -8,6 +8,8 @@
 
 // Exact value entry for the one or two parameters of a right-clicked control:
 // a dark panel in the middle of the editor body with one row per parameter.
+// Return or OK in any row commits every row's typed value together; the
+// panel grows by a line under the fields when one has something to say.
 class ControlEditorOverlay : public Overlay,
                              public ControlEditorParameterDelegate
 {
@@ -22,7 +24,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void commitRequested() override;
     void editingFinished() override;
+    void messageLineNeeded() override;
 
     // Where the rows' changes become undo steps; set by the editor.
     juce::AudioProcessorValueTreeState* state = nullptr;

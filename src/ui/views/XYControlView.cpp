@@ -1,6 +1,6 @@
 #include "ui/views/XYControlView.h"
 
-#include "parameters/Parameter.h"
+#include "parameters/TypedValue.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/views/UndoStep.h"
 
@@ -29,8 +29,15 @@ public:
     }
 
     juce::String getCurrentValueAsString() const override { return axis.view.valueText (axis.horizontal); }
-    // The number at the start of the text; a unit after it is allowed.
-    void setValueAsString (const juce::String& text) override { setValue (text.trim().getDoubleValue()); }
+    // Text that is no value of the axis's parameter changes nothing.
+    void setValueAsString (const juce::String& text) override
+    {
+        const auto* entry = axis.horizontal ? axis.view.xParameter : axis.view.yParameter;
+        if (entry == nullptr)
+            return;
+        if (const auto typed = readTypedValue (*entry, text.toStdString()); typed.isValue())
+            setValue (typed.value);
+    }
 
     juce::AccessibilityValueInterface::AccessibleValueRange getRange() const override
     {
