@@ -464,6 +464,10 @@ void PresetParser::keepUnknownEntries (const juce::XmlElement& existing, juce::X
             unknownKey = known.contains (key) ? nullptr : element;
             continue;
         }
+        // A number that is not finite is no value to keep, whoever wrote it.
+        const bool number = element->getTagName() == "real" || element->getTagName() == "integer";
+        if (unknownKey != nullptr && number && ! std::isfinite (element->getAllSubText().trim().getDoubleValue()))
+            unknownKey = nullptr;
         if (unknownKey != nullptr)
         {
             known.add (unknownKey->getAllSubText());

@@ -524,7 +524,8 @@ TEST_F (SharedUse, SaveKeepsEntriesOfNewerVersions)
 {
     writePreset (presetFolder().getChildFile ("Future.chprs"),
                  "<key>DryWet</key><real>12</real><key>FutureKnob</key><real>3</real>"
-                 "<key>FutureMode</key><string>wide</string><key>FutureList</key><array><string>a</string></array>");
+                 "<key>FutureMode</key><string>wide</string><key>FutureList</key><array><string>a</string></array>"
+                 "<key>FutureNaN</key><real>nan</real><key>FutureHuge</key><real>1e999</real>");
     ChorusProcessor processor;
     auto& manager = processor.getPresetManager();
     ASSERT_TRUE (manager.selectPresetByName ("Future", true));
@@ -540,6 +541,8 @@ TEST_F (SharedUse, SaveKeepsEntriesOfNewerVersions)
         keys.add (key->getAllSubText());
     for (const char* kept : { "FutureKnob", "FutureMode", "FutureList", "DryWet", "Categories" })
         EXPECT_EQ (std::count (keys.begin(), keys.end(), juce::String (kept)), 1) << kept;
+    // Numbers that are not finite never reach a saved file, whatever their key.
+    EXPECT_FALSE (keys.contains ("FutureNaN") || keys.contains ("FutureHuge"));
     const auto text = presetFolder().getChildFile ("Future.chprs").loadFileAsString();
     EXPECT_TRUE (text.contains ("<string>wide</string>"));
     EXPECT_TRUE (text.contains ("<real>40</real>"));
