@@ -239,7 +239,7 @@ void InputCheck (benchmark::State& state)
             for (size_t start = 0; start < channel.size(); start += block)
             {
                 if (checked)
-                    replaced = vec::copyFinite (channel.data() + start, work.data(), block) || replaced;
+                    replaced = vec::copySignal (channel.data() + start, work.data(), block) || replaced;
                 else
                     vec::copy (channel.data() + start, work.data(), block);
                 benchmark::DoNotOptimize (work.data());

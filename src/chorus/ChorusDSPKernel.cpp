@@ -346,11 +346,12 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
         inputs[ch] = inputChannels[0][size_t (ch)] + startSample;
         dryInputs[size_t (ch)] = inputs[ch];
     }
-    // NaN and infinity from the host enter as silence, on the dry path too.
+    // NaN, infinity and samples beyond any real signal (a fault upstream)
+    // enter as silence, on the dry path too.
     const auto cleanDryInputs = [&]
     {
         for (int ch = 0; ch < channels; ++ch)
-            if (vec::copyFinite (inputs[ch], cleanedInputs[size_t (ch)].data(), n))
+            if (vec::copySignal (inputs[ch], cleanedInputs[size_t (ch)].data(), n))
                 dryInputs[size_t (ch)] = cleanedInputs[size_t (ch)].data();
     };
     if (channels == 2 && gain.useGainDbBuffer && gain.gainDbBufferIsConstant)
@@ -364,7 +365,7 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
     {
         bool replaced = false;
         for (int ch = 0; ch < channels; ++ch)
-            replaced = vec::copyFinite (inputs[ch], work[ch], n) || replaced;
+            replaced = vec::copySignal (inputs[ch], work[ch], n) || replaced;
         if (replaced)
             cleanDryInputs();
         inputGain.processChannels (work, size_t (channels), n, gain);

@@ -356,8 +356,8 @@ bool BiquadFilter::processStereo (const float* leftIn, const float* rightIn, flo
     }
 
     // Step by step otherwise, with the same arithmetic.
-    bool replaced = vec::copyFinite (leftIn, left, count);
-    replaced = vec::copyFinite (rightIn, right, count) || replaced;
+    bool replaced = vec::copySignal (leftIn, left, count);
+    replaced = vec::copySignal (rightIn, right, count) || replaced;
     if (gain != 1.0f)
     {
         vec::multiplyConstant (left, gain, left, count);

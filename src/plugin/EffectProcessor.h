@@ -14,6 +14,7 @@ protected:
     void processSubBlock (juce::AudioBuffer<float>& buffer, int numSamples, int startSample) override;
 
 private:
+    void widenInputs (juce::AudioBuffer<float>& buffer, int numSamples, int startSample);
     void pointAtChannels (juce::AudioBuffer<float>& buffer, bool isInput, FilterDSPKernel::ChannelTable& table,
                           int bus);
 

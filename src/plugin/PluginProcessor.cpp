@@ -103,7 +103,9 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto output = layouts.getMainOutputChannelSet();
     if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
         return false;
-    return layouts.getMainInputChannelSet() == output;
+    // Mono in, stereo out too: a mono source gets the full stereo chorus.
+    const auto input = layouts.getMainInputChannelSet();
+    return input == output || (input == juce::AudioChannelSet::mono() && output == juce::AudioChannelSet::stereo());
 }
 
 void PluginProcessor::prepareToPlay (double sampleRate, int)

@@ -260,17 +260,19 @@ TEST (ChorusKernel, EqualDepthsGivesBothChannelsTheLeftDepth)
     }
 }
 
-TEST (ChorusKernel, NonFiniteInputEntersAsSilence)
+TEST (ChorusKernel, NonFiniteAndAbsurdInputEntersAsSilence)
 {
-    // The model hears zeros where the kernel is fed NaN and infinity; with
-    // feedback the poison would otherwise circulate for good.
+    // The model hears zeros where the kernel is fed NaN, infinity and values
+    // far beyond any signal (a broken plug-in upstream); with feedback the
+    // poison would otherwise circulate for good, or for many seconds.
     const double rate = 48000.0;
     const auto settings = with ([] (ChorusSettings& s) { s.feedback = 0.9, s.dryWet = 70; });
     auto expected = testSignal (false, 2, 24000, rate);
     auto actual = expected;
     const std::pair<size_t, float> bad[] = { { 100, std::numeric_limits<float>::infinity() },
                                              { 5000, std::numeric_limits<float>::quiet_NaN() },
-                                             { 5001, -std::numeric_limits<float>::infinity() } };
+                                             { 5001, -std::numeric_limits<float>::infinity() },
+                                             { 9000, 1.0e30f }, { 9001, -1.0e30f }, { 12000, 2.0e6f } };
     for (auto [position, value] : bad)
         for (size_t ch = 0; ch < 2; ++ch)
         {

@@ -555,7 +555,7 @@ TEST_F (BiquadFilterTest, StereoPassEqualsOneCallPerChannel)
     EXPECT_EQ (r3, right);
 }
 
-// The stereo pass from separate inputs: NaN and infinity as 0, then the gain,
+// The stereo pass from separate inputs: NaN, infinity and absurd values as 0, then the gain,
 // then the filter, bit for bit as those steps one after the other, on both
 // instruction sets, in the single-pass case (one section, coefficients taken
 // once) and the stepwise one (two stages over per-sample buffers).
@@ -565,6 +565,8 @@ TEST_F (BiquadFilterTest, StereoPassFromInputsCleansScalesAndFilters)
     std::vector<float> left = noise (count, 23), right = noise (count, 24);
     left[5] = std::numeric_limits<float>::quiet_NaN();
     right[171] = -std::numeric_limits<float>::infinity();
+    left[200] = 1.0e30f;
+    right[7] = -1.0e7f;
     std::vector<float> resonance (count);
     for (size_t n = 0; n < count; ++n)
         resonance[n] = 4.0f - 0.03f * float (n);
@@ -602,8 +604,8 @@ TEST_F (BiquadFilterTest, StereoPassFromInputsCleansScalesAndFilters)
                     const bool replaced = fused->processStereo (left.data() + start, right.data() + start, l1.data() + start,
                                                                 r1.data() + start, length, p, gain);
                     EXPECT_TRUE (replaced);
-                    vec::copyFinite (l2.data() + start, l2.data() + start, length);
-                    vec::copyFinite (r2.data() + start, r2.data() + start, length);
+                    vec::copySignal (l2.data() + start, l2.data() + start, length);
+                    vec::copySignal (r2.data() + start, r2.data() + start, length);
                     vec::multiplyConstant (l2.data() + start, gain, l2.data() + start, length);
                     vec::multiplyConstant (r2.data() + start, gain, r2.data() + start, length);
                     stepwise->processStereo (l2.data() + start, r2.data() + start, length, p);

@@ -559,11 +559,12 @@ TEST_P (VectorOpsTest, SwingCosTurnsStereoIsOneCallPerChannel)
 
 // One bad sample at every position of every vector lane and of the scalar
 // tail, in place and not: only that sample becomes 0, and only then is a
-// replacement reported.
-TEST_P (VectorOpsTest, CopyFiniteReplacesOnlyNonFiniteSamples)
+// replacement reported. The limit itself still counts as signal.
+TEST_P (VectorOpsTest, CopySignalReplacesOnlySamplesBeyondTheLimit)
 {
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity() };
+                          -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f,
+                          std::nextafter (vec::signalLimit, 2.0f * vec::signalLimit), -std::numeric_limits<float>::max() };
     for (size_t count : { size_t (0), size_t (1), size_t (7), size_t (8), size_t (9), size_t (19), size_t (64) })
         for (int position = -1; position < int (count); ++position)
             for (float value : bad)
@@ -571,12 +572,12 @@ TEST_P (VectorOpsTest, CopyFiniteReplacesOnlyNonFiniteSamples)
                 {
                     std::vector<float> in (count), out (count, 7.0f);
                     for (size_t i = 0; i < count; ++i)
-                        in[i] = i % 2 == 0 ? std::numeric_limits<float>::max() : -1.0e-40f * float (i);
+                        in[i] = i % 2 == 0 ? (i % 4 == 0 ? vec::signalLimit : -vec::signalLimit) : -1.0e-40f * float (i);
                     const auto original = in;
                     if (position >= 0)
                         in[size_t (position)] = value;
                     float* target = inPlace ? in.data() : out.data();
-                    const bool replaced = vec::copyFinite (in.data(), target, count);
+                    const bool replaced = vec::copySignal (in.data(), target, count);
                     EXPECT_EQ (replaced, position >= 0) << count << " " << position;
                     for (size_t i = 0; i < count; ++i)
                         ASSERT_TRUE (bitEqual (target[i], int (i) == position ? 0.0f : original[i])) << count << " " << i;

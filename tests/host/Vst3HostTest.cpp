@@ -95,14 +95,67 @@ TEST (Vst3Host, DeclaresFourteenParametersInOrderWithTheirDefaults)
     expectTheFourteenParameters (*plugin);
 }
 
-TEST (Vst3Host, AcceptsMatchingMonoAndStereoLayoutsOnly)
+TEST (Vst3Host, AcceptsMonoAndStereoAndMonoIntoStereo)
 {
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     using Set = juce::AudioChannelSet;
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::mono())));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::mono())));
+}
+
+// A mono source on a stereo track: the output is the stereo chorus of that
+// source, exactly what a stereo instance makes of the source on both sides,
+// whatever the host left in the second channel, and still after the layout
+// changed between activations of one instance.
+TEST (Vst3Host, AMonoInputGetsTheStereoChorus)
+{
+    using Set = juce::AudioChannelSet;
+    const double rate = 48000.0;
+    const int block = 480, length = 48000;
+    const auto source = sine (length);
+
+    auto reference = loadBundle (rate, block);
+    ASSERT_NE (reference, nullptr);
+    ASSERT_TRUE (reference->setBusesLayout (layoutOf (Set::stereo(), Set::stereo())));
+    HostedRun stereoRun (std::move (reference), rate, block);
+    const auto expected = stereoRun.process (source);
+
+    auto plugin = loadBundle (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    // Each layout in turn on one instance; mono into stereo twice, after
+    // stereo and after mono.
+    const std::pair<Set, Set> layouts[] = { { Set::stereo(), Set::stereo() }, { Set::mono(), Set::stereo() },
+                                            { Set::mono(), Set::mono() }, { Set::mono(), Set::stereo() } };
+    for (const auto& [in, out] : layouts)
+    {
+        SCOPED_TRACE (in.getDescription() + " into " + out.getDescription());
+        plugin->releaseResources();
+        ASSERT_TRUE (plugin->setBusesLayout (layoutOf (in, out)));
+        plugin->prepareToPlay (rate, block);
+        plugin->reset();
+        if (in != Set::mono() || out != Set::stereo())
+            continue;
+
+        juce::AudioBuffer<float> audio (2, length);
+        audio.copyFrom (0, 0, source, 0, 0, length);
+        juce::Random noise (7);
+        for (int i = 0; i < length; ++i)
+            audio.setSample (1, i, 2.0f * noise.nextFloat() - 1.0f); // what the host left there
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += block)
+        {
+            juce::AudioBuffer<float> slice (audio.getArrayOfWritePointers(), 2, start, block);
+            plugin->processBlock (slice, midi);
+        }
+        EXPECT_LT (largestDifference (audio, expected), 1.0e-6f);
+        float channelDifference = 0.0f;
+        for (int i = 4800; i < length; ++i)
+            channelDifference = std::max (channelDifference, std::abs (audio.getSample (0, i) - audio.getSample (1, i)));
+        EXPECT_GT (channelDifference, 0.01f) << "both sides alike: no stereo chorus";
+    }
 }
 
 TEST (Vst3Host, ProcessesBlocksOfAnyLength)

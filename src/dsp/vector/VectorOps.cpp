@@ -124,7 +124,7 @@ void release (void* memory)
 void set (float value, float* out, size_t count) { kernels().set (value, out, count); }
 void zero (float* out, size_t count) { kernels().set (0.0f, out, count); }
 void copy (const float* in, float* out, size_t count) { kernels().copy (in, out, count); }
-bool copyFinite (const float* in, float* out, size_t count) { return kernels().copyFinite (in, out, count); }
+bool copySignal (const float* in, float* out, size_t count) { return kernels().copySignal (in, out, count); }
 
 void multiplyConstant (const float* a, float k, float* out, size_t count) { kernels().multiplyConstant (a, k, out, count); }
 void addConstant (const float* a, float k, float* out, size_t count) { kernels().addConstant (a, k, out, count); }

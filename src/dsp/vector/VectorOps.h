@@ -32,9 +32,13 @@ void release (void* memory);
 void set (float value, float* out, size_t count);
 void zero (float* out, size_t count);
 void copy (const float* in, float* out, size_t count);
-// Copies `in` with every NaN and ±infinity replaced by 0; returns whether any
-// sample was replaced.
-bool copyFinite (const float* in, float* out, size_t count);
+// Beyond this (+120 dB above full scale) a sample is no signal but a fault
+// upstream, like NaN and ±infinity.
+inline constexpr float signalLimit = 1.0e6f;
+
+// Copies a host's signal `in` with every sample beyond ±signalLimit (NaN and
+// ±infinity included) replaced by 0; returns whether any sample was replaced.
+bool copySignal (const float* in, float* out, size_t count);
 
 void multiplyConstant (const float* a, float k, float* out, size_t count);
 void addConstant (const float* a, float k, float* out, size_t count);
@@ -170,8 +174,8 @@ void biquadFilter (BiquadSection* section, float* samples, size_t count);
 // independent, so they overlap in time.
 void biquadFilterPair (BiquadSection* first, float* firstSamples, BiquadSection* second, float* secondSamples,
                        size_t count);
-// biquadFilterPair on inputs read from `firstIn` and `secondIn` as copyFinite
-// reads them (NaN and ±infinity as 0), each then multiplied by `gain`, the
+// biquadFilterPair on inputs read from `firstIn` and `secondIn` as copySignal
+// reads them (beyond ±signalLimit as 0), each then multiplied by `gain`, the
 // results written to `firstOut` and `secondOut` (which may be the inputs).
 // Returns whether any input sample was replaced.
 bool biquadFilterPairFrom (BiquadSection* first, const float* firstIn, float* firstOut, BiquadSection* second,

@@ -41,7 +41,7 @@ struct KernelTable
 {
     void (*set) (float value, float* out, size_t count);
     void (*copy) (const float* in, float* out, size_t count);
-    bool (*copyFinite) (const float* in, float* out, size_t count);
+    bool (*copySignal) (const float* in, float* out, size_t count);
 
     void (*multiplyConstant) (const float* a, float k, float* out, size_t count);
     void (*addConstant) (const float* a, float k, float* out, size_t count);
@@ -187,28 +187,28 @@ struct VectorKernels
         map (in, out, count, [] (Batch x) { return x; }, [] (float x) { return x; });
     }
 
-    // x − x is 0 exactly for every finite x and NaN for NaN and ±infinity.
-    // Ordered equality (false for NaN) on every ISA; xsimd's AVX inequality
-    // is ordered too, so it would miss NaN.
-    static bool copyFinite (const float* in, float* out, size_t count) noexcept
+    // |x| <= limit is false for NaN: ordered comparisons on every ISA.
+    static bool usable (float x) noexcept { return std::fabs (x) <= signalLimit; }
+
+    static bool copySignal (const float* in, float* out, size_t count) noexcept
     {
-        const Batch zero (0.0f);
-        auto allFinite = zero == zero;
+        const Batch zero (0.0f), limit (signalLimit);
+        auto allUsable = zero == zero;
         size_t i = 0;
         for (; i + width <= count; i += width)
         {
             const Batch x = load (in + i);
-            const auto finite = (x - x) == zero;
-            xsimd::select (finite, x, zero).store_unaligned (out + i);
-            allFinite = allFinite && finite;
+            const auto ok = xsimd::abs (x) <= limit;
+            xsimd::select (ok, x, zero).store_unaligned (out + i);
+            allUsable = allUsable && ok;
         }
-        bool replaced = ! xsimd::all (allFinite);
+        bool replaced = ! xsimd::all (allUsable);
         for (; i < count; ++i)
         {
             const float x = in[i];
-            const bool finite = (x - x) == 0.0f;
-            out[i] = finite ? x : 0.0f;
-            replaced = replaced || ! finite;
+            const bool ok = usable (x);
+            out[i] = ok ? x : 0.0f;
+            replaced = replaced || ! ok;
         }
         return replaced;
     }
@@ -358,8 +358,9 @@ struct VectorKernels
         mapPadded (in, out, count, [] (Batch x) { return xsimd::tanh (x); });
     }
 
-    // The rest goes through batches padded with 1.0, as in mapPadded. The
-    // finiteness test is copyFinite's.
+    // The rest goes through batches padded with 1.0, as in mapPadded. A sum
+    // counts as finite when x − x is 0, which is false for NaN and ±infinity
+    // (ordered equality on every ISA).
     // The sum of tanh over `inputs` arrays at one batch, scaled; `rest` lanes
     // (all when zero) read from the arrays, the others a padding of 1.
     static Batch scaledTanhSum (const float* const* in, size_t inputs, size_t i, size_t rest, Batch scale) noexcept
@@ -861,24 +862,24 @@ struct VectorKernels
         // The check and the gain ride along with the recursion, whose chain
         // from sample to sample sets the pace; the input's loads and any
         // wait for them overlap with it too.
-        bool finite = true;
+        bool allUsable = true;
         filterPair (first, firstOut, second, secondOut, count, [&] (size_t i, float& x, float& u)
         {
             x = firstIn[i];
             u = secondIn[i];
-            const bool xFinite = (x - x) == 0.0f, uFinite = (u - u) == 0.0f;
-            finite &= xFinite && uFinite;
-            x = (xFinite ? x : 0.0f) * gain;
-            u = (uFinite ? u : 0.0f) * gain;
+            const bool xUsable = usable (x), uUsable = usable (u);
+            allUsable &= xUsable && uUsable;
+            x = (xUsable ? x : 0.0f) * gain;
+            u = (uUsable ? u : 0.0f) * gain;
         });
-        return ! finite;
+        return ! allUsable;
     }
 
     static constexpr KernelTable table() noexcept
     {
         return { &set,
                  &copy,
-                 &copyFinite,
+                 &copySignal,
                  &multiplyConstant,
                  &addConstant,
                  &divideConstant,
