@@ -382,26 +382,27 @@ juce::AudioBuffer<float> noise (int length, float level = 0.5f, int seed = 1)
 
 } // namespace
 
-TEST (Vst3Host, ANonFiniteInputSampleNeitherSilencesNorPoisonsTheEffect)
+TEST (Vst3Host, AnUnusableInputSampleIsHeardAsSilence)
 {
-    // One +inf and, in another run, one NaN sample in a single channel, with
-    // feedback ringing: the output is finite again from the next block on,
-    // and the chorus still sounds a second later.
-    for (float bad : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    // One +inf, NaN or absurdly loud sample (a broken plug-in upstream) in a
+    // single channel, with feedback ringing: the output is exactly that of
+    // the same input with a 0 there, so nothing of it lingers.
+    const auto run = [] (float sample)
+    {
+        auto hosted = hostedRun (48000.0, 256);
+        EXPECT_NE (hosted.plugin, nullptr);
+        hosted.set ("Feedback", "0.98");
+        hosted.set ("DryWet", "70");
+        auto input = sine (2 * 48000);
+        input.setSample (1, 24000 + 17, sample);
+        return hosted.process (input);
+    };
+    const auto expected = run (0.0f);
+    EXPECT_GT (expected.getRMSLevel (1, 48000 + 24000, 24000), 0.1f);
+    for (float bad : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1.0e30f, -2.0e6f })
     {
         SCOPED_TRACE (bad);
-        auto run = hostedRun (48000.0, 256);
-        ASSERT_NE (run.plugin, nullptr);
-        run.set ("Feedback", "0.9");
-        run.set ("DryWet", "100");
-        auto input = sine (2 * 48000);
-        input.setSample (1, 24000 + 17, bad);
-        const auto output = run.process (input);
-        const int nextBlock = (24000 / 256 + 1) * 256;
-        EXPECT_TRUE (allFinite (output, nextBlock));
-        EXPECT_TRUE (allFinite (output, 0, 24000));
-        EXPECT_GT (output.getRMSLevel (0, 48000 + 24000, 24000), 0.1f);
-        EXPECT_GT (output.getRMSLevel (1, 48000 + 24000, 24000), 0.1f);
+        EXPECT_EQ (largestDifference (run (bad), expected), 0.0f);
     }
 }
 
