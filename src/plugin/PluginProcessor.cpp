@@ -6,6 +6,7 @@
 #include "plugin/StateBlob.h"
 #include "presets/PresetParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -26,27 +27,27 @@ const char* const favouritesKey = "favorites";
 class PresetStatusChange final : public juce::UndoableAction
 {
 public:
-    PresetStatusChange (PresetManager& presetManager, PresetStatus statusBefore, PresetStatus statusAfter)
-        : manager (presetManager), before (std::move (statusBefore)), after (std::move (statusAfter))
+    PresetStatusChange (PluginProcessor& owner, PresetStatus statusBefore, PresetStatus statusAfter)
+        : processor (owner), before (std::move (statusBefore)), after (std::move (statusAfter))
     {
     }
 
     bool perform() override
     {
-        manager.restoreStatus (after);
+        processor.showPresetStatus (after);
         return true;
     }
 
     bool undo() override
     {
-        manager.restoreStatus (before);
+        processor.showPresetStatus (before);
         return true;
     }
 
     int getSizeInUnits() override { return static_cast<int> (sizeof (*this)); }
 
 private:
-    PresetManager& manager;
+    PluginProcessor& processor;
     const PresetStatus before, after;
 };
 
@@ -260,10 +261,46 @@ void PluginProcessor::recordPresetStatus (const PresetStatus& before, const Pres
     if (before == after)
         return;
     // Performing it makes `after` current.
-    undoManager.perform (new PresetStatusChange (*presetManager, before, after));
+    undoManager.perform (new PresetStatusChange (*this, before, after));
 }
 
-const juce::String PluginProcessor::getProgramName (int)
+void PluginProcessor::showPresetStatus (const PresetStatus& status)
+{
+    presetManager->restoreStatus (status);
+    // The host's program menu follows the loaded preset.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+int PluginProcessor::getNumPrograms()
+{
+    return juce::jmax (1, static_cast<int> (presetManager->factoryPresets().size()));
+}
+
+int PluginProcessor::getCurrentProgram()
+{
+    const auto& programs = presetManager->factoryPresets();
+    const auto found = std::find (programs.begin(), programs.end(), presetManager->getLastLoadedPreset());
+    return found != programs.end() ? static_cast<int> (found - programs.begin()) : lastChosenProgram;
+}
+
+void PluginProcessor::setCurrentProgram (int index)
+{
+    const auto& programs = presetManager->factoryPresets();
+    if (index < 0 || index >= static_cast<int> (programs.size()))
+        return;
+    lastChosenProgram = index;
+    presetManager->load (programs[static_cast<size_t> (index)]);
+}
+
+const juce::String PluginProcessor::getProgramName (int index)
+{
+    const auto& programs = presetManager->factoryPresets();
+    if (index >= 0 && index < static_cast<int> (programs.size()))
+        return programs[static_cast<size_t> (index)]->name;
+    return soundName();
+}
+
+juce::String PluginProcessor::soundName() const
 {
     const auto name = presetManager->displayedPresetName();
     return name.isNotEmpty() ? name : juce::String ("Default");
@@ -340,7 +377,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
                                                                 { valueProperty, value->load() } }),
                               nullptr);
     auto state = completeState (live);
-    state.setProperty (presetNameProperty, getProgramName (0), nullptr);
+    state.setProperty (presetNameProperty, soundName(), nullptr);
     state.setProperty (presetModifiedProperty, presetManager->modified.load(), nullptr);
     state.setProperty (userPresetProperty,
                        presetManager->lastLoadedIsUserPreset() || presetManager->missingPresetIsUserPreset(), nullptr);

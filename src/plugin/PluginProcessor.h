@@ -36,11 +36,14 @@ public:
     // stops, for the current settings (any thread).
     double getTailLengthSeconds() const override { return kernel->tailSeconds(); }
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    // The one program hosts list is the current sound: its preset's name.
-    const juce::String getProgramName (int) override;
+    // The host's program list is the factory bank, in the browser's order
+    // and with its names (message thread). Selecting one loads it as the
+    // browser does: one step of the history, the modified mark cleared.
+    int getNumPrograms() override;
+    // The loaded factory preset, or else the program the host chose last.
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -72,6 +75,8 @@ public:
     // parameter that changes.
     void applyState (juce::ValueTree state) override;
     void recordPresetStatus (const PresetStatus& before, const PresetStatus& after) override;
+    // Makes a status of the history current and tells the host (message thread).
+    void showPresetStatus (const PresetStatus& status);
     bool changeFavourites (const std::function<juce::String (const juce::String&)>& change) override;
     void reloadFavourites() override;
     // Once: what the user should hear about the settings file (one that could
@@ -117,6 +122,8 @@ private:
     std::unique_ptr<ParameterSlotListeners> slotListeners;
 
     void copyTransport();
+    // The loaded preset's name, a missing project preset's, or "Default".
+    juce::String soundName() const;
     // The state tree to store or restore, built from any tree of "PARAM" children.
     juce::ValueTree completeState (const juce::ValueTree& source) const;
 
@@ -126,4 +133,5 @@ private:
     // from the start of a user's step to its end.
     bool applyingPreset = false;
     std::optional<PresetStatus> statusBeforeStep;
+    int lastChosenProgram = 0;
 };

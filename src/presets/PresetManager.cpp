@@ -176,6 +176,9 @@ void PresetManager::scanArchive()
     std::stable_sort (categoryList.begin(), categoryList.end(),
                       [] (const auto& a, const auto& b) { return categoryOrder (a.get(), b.get()); });
     sortPresets();
+    for (const auto& preset : presets)
+        if (preset->type == Factory)
+            factoryList.push_back (preset.get());
     presets.insert (presets.begin(), Preset::makeDefault (categoryList.front().get()));
 }
 

@@ -146,6 +146,9 @@ public:
     Preset* getLastLoadedPreset() const;
     Preset* getCurrentPreset() const;
     const std::vector<std::unique_ptr<Preset>>& getPresets() const { return presets; }
+    // The factory presets in the browser's order, fixed for the manager's
+    // life (hosts number them).
+    const std::vector<Preset*>& factoryPresets() const { return factoryList; }
     const std::vector<std::unique_ptr<PresetCategory>>& getCategories() const { return categoryList; }
     PresetCategory* findCategory (const juce::String& name) const;
     PresetCategory* getUserCategory() const { return userCategory; }
@@ -199,6 +202,7 @@ private:
     std::vector<std::unique_ptr<PresetCategory>> categoryList;
     PresetCategory* userCategory = nullptr;
     std::vector<std::unique_ptr<Preset>> presets;
+    std::vector<Preset*> factoryList;
     Preset* lastLoadedPreset = nullptr;
     // Its file was written since it was applied: loading it applies it again.
     bool lastLoadedRewritten = false;

@@ -35,13 +35,13 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginF
     return instance;
 }
 
-// The host parameters of the chorus, without the bypass switch that the
-// format's wrapper adds on its own.
+// The host parameters of the chorus, without the bypass switch and the
+// program change that the format's wrapper adds on its own.
 inline juce::Array<juce::AudioProcessorParameter*> chorusParameters (juce::AudioPluginInstance& plugin)
 {
     juce::Array<juce::AudioProcessorParameter*> result;
     for (auto* p : plugin.getParameters())
-        if (p != plugin.getBypassParameter())
+        if (p != plugin.getBypassParameter() && p->getName (100) != "Program")
             result.add (p);
     return result;
 }

@@ -467,7 +467,9 @@ TEST (Vst3Host, ProcessesBeforeItIsActivated)
     EXPECT_GT (largestDifference (audio, input, 4410), 0.05f) << "the chorus should sound";
 }
 
-TEST (Vst3Host, TheProgramListNamesItsOneProgram)
+// The factory bank is the host's program list: choosing a program loads that
+// preset; restoring a project (whose sound left its preset) loads none.
+TEST (Vst3Host, TheProgramListIsTheFactoryBank)
 {
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
@@ -476,11 +478,37 @@ TEST (Vst3Host, TheProgramListNamesItsOneProgram)
     ASSERT_EQ (units->getProgramListCount(), 1);
     Steinberg::Vst::ProgramListInfo list {};
     ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
-    EXPECT_EQ (list.programCount, 1);
-    Steinberg::Vst::String128 name {};
-    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultTrue);
-    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
-               "RAINBOW");
+    ASSERT_EQ (list.programCount, 32);
+    const auto programName = [&] (int index)
+    {
+        Steinberg::Vst::String128 name {};
+        EXPECT_EQ (units->getProgramName (list.id, index, name), Steinberg::kResultTrue);
+        return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+    };
+    EXPECT_EQ (programName (0), "ASYMMETRIC");
+    EXPECT_EQ (programName (31), "WAHTAPE - XQV");
+    EXPECT_EQ (plugin->getNumPrograms(), 32);
+    EXPECT_EQ (plugin->getProgramName (plugin->getCurrentProgram()), "RAINBOW");
+
+    HostedRun run (std::move (plugin), 48000.0, 512);
+    run.plugin->setCurrentProgram (7);
+    run.process (sine (512));
+    const auto chosen = programName (7);
+    auto text = pluginStateText (*run.plugin);
+    EXPECT_TRUE (text.contains ("PresetName=\"" + chosen + "\"")) << text;
+    EXPECT_TRUE (text.contains ("HasPresetBeenModified=\"0\"")) << text;
+    EXPECT_EQ (run.plugin->getCurrentProgram(), 7);
+
+    // A project saved with a tweaked sound comes back tweaked.
+    run.set ("DelayTime", "27");
+    run.process (sine (512));
+    juce::MemoryBlock project;
+    run.plugin->getStateInformation (project);
+    auto restored = loadBundle();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (project.getData(), int (project.getSize()));
+    EXPECT_EQ (pluginStateText (*restored), pluginStateText (*run.plugin));
+    EXPECT_EQ (findParameter (*restored, "DelayTime")->getCurrentValueAsText(), "27ms");
 }
 
 TEST (Vst3Host, SampleRateAndBlockSizeChangesWhileFeedbackRings)

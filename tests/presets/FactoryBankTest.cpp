@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -140,4 +142,69 @@ TEST (FactoryBank, EveryPresetLoadsDistinctAndLevelBalanced)
         EXPECT_LE (std::abs (change), 3.0);
     }
     EXPECT_EQ (settings.size(), 32u);
+}
+
+// The host's program list is the factory bank: its names are the bank's
+// files, in the browser's order, and choosing one from the host loads that
+// file's values as one step of the history, which undo takes back whole
+// (values, preset name and modified mark).
+TEST (FactoryBank, IsTheHostsProgramList)
+{
+    juce::StringArray fileNames;
+    for (const auto& file : juce::File (VELMOR_FACTORY_PRESET_FOLDER).findChildFiles (juce::File::findFiles, false, "*.chprs"))
+        fileNames.add (file.getFileNameWithoutExtension().toUpperCase());
+    std::sort (fileNames.begin(), fileNames.end(),
+               [] (const juce::String& a, const juce::String& b) { return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0; });
+    ASSERT_EQ (fileNames.size(), 32);
+
+    ChorusProcessor processor;
+    ASSERT_EQ (processor.getNumPrograms(), 32);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ (processor.getProgramName (i), fileNames[i]) << i;
+    EXPECT_EQ (processor.getProgramName (processor.getCurrentProgram()), "RAINBOW");
+
+    auto& manager = processor.getPresetManager();
+    const auto values = [&processor]
+    {
+        std::vector<float> result;
+        for (auto* parameter : processor.getParameters().processor.getParameters())
+            result.push_back (parameter->getValue());
+        return result;
+    };
+
+    // A tweak, then every program in turn from the host.
+    processor.beginUserStep();
+    auto* delay = processor.getParameters().getParameter ("DelayTime");
+    delay->setValueNotifyingHost (0.9f);
+    processor.finishUserStep();
+    std::vector<std::pair<std::vector<float>, PresetStatus>> history { { values(), manager.status() } };
+    ASSERT_TRUE (history.back().second.modified);
+    for (int i = 31; i >= 0; i -= 3)
+    {
+        SCOPED_TRACE (fileNames[i]);
+        processor.setCurrentProgram (i);
+        EXPECT_EQ (processor.getCurrentProgram(), i);
+        EXPECT_EQ (manager.status().name, fileNames[i]);
+        EXPECT_FALSE (manager.status().modified);
+        for (const auto& [id, plain] : storedValues (fileNames[i]))
+        {
+            auto* parameter = processor.getParameters().getParameter (id);
+            ASSERT_NE (parameter, nullptr) << id;
+            const auto legal = parameter->getNormalisableRange().snapToLegalValue (float (plain));
+            EXPECT_NEAR (parameter->getValue(), parameter->convertTo0to1 (legal), 0.0006f) << id;
+        }
+        history.push_back ({ values(), manager.status() });
+    }
+    // Out of range: nothing happens.
+    processor.setCurrentProgram (32);
+    processor.setCurrentProgram (-1);
+    EXPECT_EQ (values(), history.back().first);
+
+    for (size_t step = history.size() - 1; step > 0; --step)
+    {
+        ASSERT_TRUE (processor.undo());
+        EXPECT_EQ (values(), history[step - 1].first) << step;
+        EXPECT_TRUE (manager.status() == history[step - 1].second) << step;
+    }
+    EXPECT_TRUE (manager.status().modified) << "the tweaked sound, marked as such";
 }
