@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <tuple>
 
 namespace
 {
@@ -361,6 +362,24 @@ Steinberg::IPtr<Interface> vst3Interface (juce::AudioPluginInstance& plugin)
     return Steinberg::owned (result);
 }
 
+// One process call on `length` samples of a stereo buffer, from `start`, in place.
+Steinberg::tresult processInPlace (Steinberg::Vst::IAudioProcessor& processor, juce::AudioBuffer<float>& audio, int start,
+                                   int length)
+{
+    float* channels[2] = { audio.getWritePointer (0, start), audio.getWritePointer (1, start) };
+    Steinberg::Vst::AudioBusBuffers in {}, out {};
+    in.numChannels = out.numChannels = 2;
+    in.channelBuffers32 = out.channelBuffers32 = channels;
+    Steinberg::Vst::ProcessData data;
+    data.processMode = Steinberg::Vst::kRealtime;
+    data.symbolicSampleSize = Steinberg::Vst::kSample32;
+    data.numSamples = length;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &in;
+    data.outputs = &out;
+    return processor.process (data);
+}
+
 bool allFinite (const juce::AudioBuffer<float>& buffer, int from = 0, int to = -1)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -449,22 +468,55 @@ TEST (Vst3Host, ProcessesBeforeItIsActivated)
     auto audio = sine (512 * 40, 44100.0);
     const juce::AudioBuffer<float> input (audio);
     for (int start = 0; start < audio.getNumSamples(); start += 512)
-    {
-        float* channels[2] = { audio.getWritePointer (0, start), audio.getWritePointer (1, start) };
-        Steinberg::Vst::AudioBusBuffers in {}, out {};
-        in.numChannels = out.numChannels = 2;
-        in.channelBuffers32 = out.channelBuffers32 = channels;
-        Steinberg::Vst::ProcessData data;
-        data.processMode = Steinberg::Vst::kRealtime;
-        data.symbolicSampleSize = Steinberg::Vst::kSample32;
-        data.numSamples = 512;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &in;
-        data.outputs = &out;
-        ASSERT_EQ (processor->process (data), Steinberg::kResultOk);
-    }
+        ASSERT_EQ (processInPlace (*processor, audio, start, 512), Steinberg::kResultOk);
     EXPECT_TRUE (allFinite (audio));
     EXPECT_GT (largestDifference (audio, input, 4410), 0.05f) << "the chorus should sound";
+}
+
+TEST (Vst3Host, ACallLongerThanAnnouncedIsProcessedInAnnouncedSlices)
+{
+    // Announced 512, then sent longer calls: the result is what the same
+    // calls cut into 512-sample slices give, and no buffer is overrun (the
+    // AddressSanitizer build runs this too).
+    const std::vector<int> calls { 512, 560, 4096, 513, 1, 1000, 8192 };
+    const auto prepared = []
+    {
+        auto plugin = loadBundle (48000.0, 512);
+        EXPECT_NE (plugin, nullptr);
+        auto component = vst3Interface<Steinberg::Vst::IComponent> (*plugin);
+        auto processor = vst3Interface<Steinberg::Vst::IAudioProcessor> (*plugin);
+        EXPECT_TRUE (component && processor);
+        for (auto direction : { Steinberg::Vst::kInput, Steinberg::Vst::kOutput })
+            EXPECT_EQ (component->activateBus (Steinberg::Vst::kAudio, direction, 0, true), Steinberg::kResultTrue);
+        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, 48000.0 };
+        EXPECT_EQ (processor->setupProcessing (setup), Steinberg::kResultOk);
+        EXPECT_EQ (component->setActive (true), Steinberg::kResultOk);
+        processor->setProcessing (true);
+        return std::make_tuple (std::move (plugin), component, processor);
+    };
+    int total = 0;
+    for (int length : calls)
+        total += length;
+    auto audio = sine (total);
+    auto expected = audio;
+
+    auto [plugin, component, processor] = prepared();
+    auto [reference, referenceComponent, referenceProcessor] = prepared();
+    for (int start = 0, call = 0; start < total; start += calls[size_t (call++)])
+    {
+        const int length = calls[size_t (call)];
+        SCOPED_TRACE (length);
+        ASSERT_EQ (processInPlace (*processor, audio, start, length), Steinberg::kResultOk);
+        for (int slice = 0; slice < length; slice += 512)
+            ASSERT_EQ (processInPlace (*referenceProcessor, expected, start + slice, std::min (512, length - slice)),
+                       Steinberg::kResultOk);
+    }
+    EXPECT_EQ (largestDifference (audio, expected), 0.0f);
+    EXPECT_GT (largestDifference (audio, sine (total), 4800), 0.05f) << "the chorus should sound";
+    processor->setProcessing (false);
+    referenceProcessor->setProcessing (false);
+    component->setActive (false);
+    referenceComponent->setActive (false);
 }
 
 // The factory bank is the host's program list: choosing a program loads that
