@@ -94,6 +94,21 @@ TEST (Vst3Host, DeclaresFourteenParametersInOrderWithTheirDefaults)
     EXPECT_FALSE (plugin->producesMidi());
 
     expectTheFourteenParameters (*plugin);
+
+    // Each with the unit its value texts end in.
+    const std::map<juce::String, juce::String> units { { "InputGain", "dB" }, { "InputFilterFrequency", "Hz" },
+                                                       { "InputFilterResonance", "dB" }, { "DelayTime", "ms" },
+                                                       { "ModulationRate", "Hz" }, { "ModulationDepthLeft", "%" },
+                                                       { "ModulationDepthRight", "%" }, { "DryWet", "%" } };
+    for (auto* p : chorusParameters (*plugin))
+    {
+        const auto id = p->getName (100);
+        const auto found = units.find (id);
+        const auto unit = found != units.end() ? found->second : juce::String();
+        EXPECT_EQ (p->getLabel(), unit) << id;
+        if (unit.isNotEmpty())
+            EXPECT_TRUE (p->getText (p->getDefaultValue(), 100).endsWith (unit)) << id;
+    }
 }
 
 TEST (Vst3Host, AcceptsMonoAndStereoAndMonoIntoStereo)
