@@ -254,6 +254,11 @@ private:
     }
 };
 
+class SlicingFactory;
+// The factory while a host holds it; gone (and JUCE's with it) once the host
+// has released every reference, as JUCE's own would be.
+SlicingFactory* liveFactory = nullptr;
+
 // JUCE's factory, handing out the guarded component.
 class SlicingFactory final : public IPluginFactory3, private RefCounted
 {
@@ -337,6 +342,7 @@ public:
 private:
     ~SlicingFactory() override
     {
+        liveFactory = nullptr;
         if (inner3 != nullptr)
             inner3->release();
         if (inner2 != nullptr)
@@ -352,14 +358,15 @@ private:
 
 extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-    // One factory for the module's life, as hosts expect; each call hands
-    // out a reference.
-    static IPluginFactory* const factory = []() -> IPluginFactory*
+    // One factory at a time, each call handing out a reference.
+    if (liveFactory != nullptr)
     {
-        auto* juceFactory = juceVst3GetPluginFactory();
-        return juceFactory != nullptr ? new SlicingFactory (juceFactory) : nullptr;
-    }();
-    if (factory != nullptr)
-        factory->addRef();
-    return factory;
+        liveFactory->addRef();
+        return liveFactory;
+    }
+    auto* juceFactory = juceVst3GetPluginFactory();
+    if (juceFactory == nullptr)
+        return nullptr;
+    liveFactory = new SlicingFactory (juceFactory);
+    return liveFactory;
 }
