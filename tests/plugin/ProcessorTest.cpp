@@ -91,7 +91,7 @@ TEST (Processor, GlideLengthFollowsTheSampleRate)
     }
 }
 
-TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+TEST (Processor, AcceptsMonoStereoAndMonoIntoStereoLayouts)
 {
     ChorusProcessor processor;
     using Set = juce::AudioChannelSet;
@@ -101,7 +101,7 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
         bool supported;
     };
     for (const auto& c : { Case { Set::mono(), Set::mono(), true }, Case { Set::stereo(), Set::stereo(), true },
-                           Case { Set::mono(), Set::stereo(), false }, Case { Set::stereo(), Set::mono(), false },
+                           Case { Set::mono(), Set::stereo(), true }, Case { Set::stereo(), Set::mono(), false },
                            Case { Set::create5point1(), Set::create5point1(), false } })
     {
         juce::AudioProcessor::BusesLayout layout;
@@ -323,13 +323,16 @@ TEST (Processor, HostValuesStayLegalAndNaNIsIgnored)
     EXPECT_NEAR (rate->convertFrom0to1 (rate->getValueForText ("500ms")), 2.0f, 0.02f);
 }
 
-TEST (Processor, TheOneProgramIsNamedAfterTheCurrentPreset)
+TEST (Processor, TheCurrentProgramFollowsTheLoadedPreset)
 {
     ChorusProcessor processor;
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getProgramName (0), "RAINBOW");
+    EXPECT_EQ (processor.getProgramName (processor.getCurrentProgram()), "RAINBOW");
     ASSERT_TRUE (processor.getPresetManager().selectPresetByName ("Flangus", true));
-    EXPECT_EQ (processor.getProgramName (0), "FLANGUS");
+    EXPECT_EQ (processor.getProgramName (processor.getCurrentProgram()), "FLANGUS");
+    // No factory preset loaded: the program the host chose last.
+    processor.setCurrentProgram (3);
+    processor.getPresetManager().restoreProjectPreset ("SONG PAD", false, true);
+    EXPECT_EQ (processor.getCurrentProgram(), 3);
 }
 
 TEST (Processor, ProcessesBeforeTheFirstPrepareToPlay)

@@ -235,7 +235,6 @@ TEST_F (SharedUse, AProjectWhosePresetIsMissingKeepsItsNameAndOverwritesNothing)
         EXPECT_EQ (saved->getStringAttribute ("PresetName"), "SONG PAD");
         EXPECT_EQ (saved->getBoolAttribute ("HasPresetBeenModified"), modified);
         EXPECT_TRUE (saved->getBoolAttribute ("IsUserPreset"));
-        EXPECT_EQ (host.getProgramName (0), "SONG PAD");
         EXPECT_EQ (bytesOf (presetFolder().getChildFile ("Other.chprs")), other);
 
         // Loading a preset ends it.
