@@ -51,7 +51,8 @@ void FocusOutline::follow()
     thickness = juce::jmax (1.5f, 2.0f * static_cast<float> (area.getHeight()) / 330.0f);
     // A knob's ring sits just round its arc, clear of the caption above it.
     const auto gap = roundTarget() ? static_cast<int> (std::ceil (thickness)) : reach (static_cast<float> (area.getHeight()));
-    setBounds (area.getLocalArea (target, target->getLocalBounds()).expanded (gap));
+    // Whole inside the area: a ring cut by the window's edge would read as no ring.
+    setBounds (area.getLocalArea (target, target->getLocalBounds()).expanded (gap).getIntersection (area.getLocalBounds()));
     setVisible (true);
     toFront (false);
     repaint();
