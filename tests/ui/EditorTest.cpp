@@ -374,7 +374,7 @@ TEST_F (EditorFixture, ThePanelsOverTheBodyDimItEdgeToEdgeAndStopTheAnimation)
         EXPECT_GT (framesIn (400), 0) << "the curves move again";
     }
 
-    // Under the value entry, which covers only a part, they keep moving.
+    // Under the value entry, a small panel in the middle, they keep moving.
     click (container (delayTime), container (delayTime).getLocalBounds().getCentre(), true);
     ASSERT_TRUE (editor->getControlEditor().isVisible());
     EXPECT_FALSE (editor->isBodyCovered());
@@ -407,7 +407,7 @@ TEST_F (EditorFixture, TakesTheKeyboardFocusTheWindowAroundItGets)
     press (juce::KeyPress::tabKey);
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &editor->getHeader().titleButton);
 
-    // A part of the window that is not the editor keeps a focus it has.
+    // Another control of the window keeps a focus it has.
     juce::TextButton other ("other");
     window.addAndMakeVisible (other);
     other.grabKeyboardFocus();

@@ -320,7 +320,7 @@ void Editor::takeFocusFromWindow()
     auto* peer = getPeer();
     if (peer == nullptr || ! peer->isFocused())
         return;
-    // Not from a part of the window that is not the editor's and has the focus itself.
+    // Never from another control of the window that has the focus itself.
     auto* focused = getCurrentlyFocusedComponent();
     if (focused != nullptr && ! focused->isParentOf (this))
         return;

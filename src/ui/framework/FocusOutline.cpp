@@ -93,7 +93,7 @@ void FocusOutline::paint (juce::Graphics& g)
 
 void FocusOutline::mouseDown (const juce::MouseEvent&)
 {
-    // Heard after the clicked part took the focus, and before a button acts
+    // Heard after the clicked control took the focus, and before a button acts
     // on the click (on release): what the click moves stays without a ring.
     keysInUse = false;
     showAround (nullptr);

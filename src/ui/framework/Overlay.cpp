@@ -24,7 +24,7 @@ void setEnabledKeepingFocus (juce::Component& control, bool enabled, juce::Compo
     if (! enabled && control.hasKeyboardFocus (true))
     {
         // A neighbour that cannot take the focus either: the nearest
-        // enclosing part that can (the editor), from which Tab starts again.
+        // enclosing component that can (the editor), from which Tab starts again.
         auto* heir = &neighbour;
         if (! heir->isShowing() || ! heir->isEnabled())
             for (heir = control.getParentComponent(); heir != nullptr && ! heir->getWantsKeyboardFocus();)
