@@ -10,22 +10,25 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    juce::String output, preset, overlay, edited, focused, typed;
+    juce::String output, preset, overlay, edited, focused, typed, search;
     double scale = 1.0;
     for (int i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--help" || args[i] == "-h")
         {
             std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME] [--focus ID]\n"
-                         "                              [--browser | --about | --save-problem | --notice\n"
-                         "                               | --edit ID [--type TEXT]]\n"
+                         "                              [--browser [--search TEXT] | --about | --save-problem\n"
+                         "                               | --notice | --ask-delete | --edit ID [--type TEXT]]\n"
                          "Renders the editor of a fresh VELMOR Chorus instance (at S times its design size,\n"
                          "0.8 to 1.5, default 1) to a PNG file, optionally with the preset browser, the\n"
                          "About panel, the save-as dialog telling of an unusable name, or the value entry\n"
-                         "of the control of parameter ID (as after a right-click on it) open; --type\n"
+                         "of the control of parameter ID (as after a right-click on it) open; --search\n"
+                         "types TEXT into the browser's search field; --ask-delete shows the question\n"
+                         "DELETE asks (naming the preset shown); --type\n"
                          "enters TEXT in its first field and presses Return, which shows what the panel\n"
                          "says of it; --focus draws the keyboard focus ring round the control of\n"
-                         "parameter ID.\n";
+                         "parameter ID, or round the showing control of that spoken name\n"
+                         "(\"About VELMOR Chorus\", \"Delay time\" for its value field).\n";
             return 0;
         }
         if (args[i] == "--scale" && i + 1 < args.size())
@@ -36,7 +39,11 @@ int main (int argc, char** argv)
             focused = args[++i];
         else if (args[i] == "--type" && i + 1 < args.size())
             typed = args[++i];
-        else if ((args[i] == "--browser" || args[i] == "--about" || args[i] == "--save-problem" || args[i] == "--notice") && overlay.isEmpty())
+        else if (args[i] == "--search" && i + 1 < args.size())
+            search = args[++i];
+        else if ((args[i] == "--browser" || args[i] == "--about" || args[i] == "--save-problem" || args[i] == "--notice"
+                  || args[i] == "--ask-delete")
+                 && overlay.isEmpty())
             overlay = args[i];
         else if (args[i] == "--edit" && i + 1 < args.size() && overlay.isEmpty())
         {
@@ -54,6 +61,11 @@ int main (int argc, char** argv)
     if (typed.isNotEmpty() && overlay != "--edit")
     {
         std::cerr << "velmor-chorus-snapshot: --type needs --edit ID\n";
+        return 2;
+    }
+    if (search.isNotEmpty() && overlay != "--browser")
+    {
+        std::cerr << "velmor-chorus-snapshot: --search needs --browser\n";
         return 2;
     }
     if (output.isEmpty() || scale < 0.8 || scale > 1.5)
@@ -105,20 +117,50 @@ int main (int argc, char** argv)
             header.presetNameButton.onClick();
             header.getBrowser().showNotice ("The preset could not be saved; the file on disk is unchanged.");
         }
+        else if (overlay == "--ask-delete")
+        {
+            header.presetNameButton.onClick();
+            auto& dialog = header.getBrowser().confirmDialog;
+            dialog.setMode (ConfirmDialog::deleteMode, processor.getPresetManager().displayedPresetName());
+            dialog.setVisible (true);
+        }
         else
         {
             (overlay == "--browser" ? header.presetNameButton : header.titleButton).onClick();
+            if (search.isNotEmpty())
+            {
+                auto& field = header.getBrowser().searchField;
+                field.setText (search, false);
+                field.onTextChange();
+            }
         }
     }
     if (auto* productEditor = dynamic_cast<Editor*> (editor.get()); productEditor != nullptr && focused.isNotEmpty())
     {
-        // The control Tab would stop at inside the parameter's container.
+        // The control Tab would stop at inside the parameter's container, or
+        // else the last showing control of that spoken name (an open panel's
+        // before the header's).
         auto* entry = processor.getParameterList()->findById (focused.toStdString());
         auto* container = entry != nullptr ? productEditor->getContainer (entry->index) : nullptr;
         auto* target = container != nullptr ? container->createKeyboardFocusTraverser()->getDefaultComponent (container) : nullptr;
         if (target == nullptr)
         {
-            std::cerr << "velmor-chorus-snapshot: no control for parameter '" << focused << "'\n";
+            std::function<void (juce::Component&)> find = [&] (juce::Component& parent)
+            {
+                for (auto* child : parent.getChildren())
+                {
+                    if (! child->isVisible())
+                        continue;
+                    if (child->getWantsKeyboardFocus() && child->getTitle() == focused)
+                        target = child;
+                    find (*child);
+                }
+            };
+            find (*productEditor);
+        }
+        if (target == nullptr)
+        {
+            std::cerr << "velmor-chorus-snapshot: no control for parameter or with title '" << focused << "'\n";
             return 2;
         }
         productEditor->getFocusOutline().showAround (target);

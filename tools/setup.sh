@@ -36,6 +36,8 @@ if ((tests)); then
     clang libclang-rt-14-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    # keys typed into the real Standalone's window
+    xdotool
     # the LV2 test host on the library LV2 hosts use
     liblilv-dev
     # the .deb: cpack's dependency search (dpkg-shlibdeps) and dpkg-deb

@@ -187,6 +187,12 @@ void ChorusEditor::applyPendingMirror()
                      target, pendingMirrorValue.load());
 }
 
+void ChorusEditor::bodyCoverChanged (bool covered)
+{
+    if (auto* curves = curvesView.load())
+        curves->setVisible (! covered);
+}
+
 void ChorusEditor::tick()
 {
     applyPendingMirror();

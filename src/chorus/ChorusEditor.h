@@ -19,6 +19,12 @@ public:
     void parameterChanged (int slot, float value) override;
     void tick() override;
 
+protected:
+    // The delay lines' animation is hidden under the browser and About: it
+    // would move through their dimmed background, and its frames cost as
+    // much as the rest of the editor.
+    void bodyCoverChanged (bool covered) override;
+
 private:
     // Copies one depth into the other while the depths are linked. On the
     // message thread the copy happens at once; a change from another thread

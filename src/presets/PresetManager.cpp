@@ -655,6 +655,8 @@ bool PresetManager::deletePreset (Preset* preset)
     const juce::File file (preset->filePath);
     const bool wasFavourite = preset->isFavourite;
     const auto line = favouriteLine (*preset);
+    const bool wasLoaded = preset == getLastLoadedPreset();
+    const auto name = preset->name;
     if (! file.existsAsFile() || ! file.deleteFile())
         return false;
 
@@ -664,7 +666,11 @@ bool PresetManager::deletePreset (Preset* preset)
         lastLoadedPreset = nullptr;
         lastLoadedRewritten = false;
         currentPreset = nullptr;
-        missingName.clear();
+        // The sound of a deleted loaded preset still plays, but is no stored
+        // preset any more: it is shown, and kept for the host, as a project's
+        // preset that this computer lacks is ("*NAME"), and SAVE asks for a name.
+        missingName = wasLoaded ? name : juce::String();
+        missingIsUserPreset = wasLoaded;
     }
     presetStatusChanged = true;
     // The user removed the preset, and its star with it.

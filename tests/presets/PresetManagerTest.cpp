@@ -170,8 +170,10 @@ TEST_F (Presets, SaveOverwriteAndDeleteUserPresets)
     EXPECT_EQ (manager.lastLoadedPresetName(), "MY SOUND");
     EXPECT_NEAR (value (processor, "DelayTime"), 11.0f, 1e-3f);
 
-    // Deleting the loaded preset leaves no current preset; the host state
-    // then names "Default".
+    // Deleting the loaded preset leaves no current preset; its sound still
+    // plays, named as a preset this computer lacks: shown as "*MY SOUND" and
+    // kept under that name in the host state, so that a saved project does
+    // not claim to hold "Default".
     ASSERT_TRUE (manager.selectPresetByName ("MY SOUND", true));
     Preset* mine = manager.getLastLoadedPreset();
     ASSERT_NE (mine, nullptr);
@@ -180,10 +182,13 @@ TEST_F (Presets, SaveOverwriteAndDeleteUserPresets)
     EXPECT_EQ (manager.getLastLoadedPreset(), nullptr);
     EXPECT_EQ (manager.getCurrentPreset(), nullptr);
     EXPECT_FALSE (names (manager.filteredPresets()).contains ("MY SOUND"));
+    EXPECT_EQ (manager.missingPresetName(), "MY SOUND");
+    EXPECT_EQ (manager.displayedPresetName(), "MY SOUND");
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (state.getData(), int (state.getSize()))->getStringAttribute ("PresetName"),
-               "Default");
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), int (state.getSize()));
+    EXPECT_EQ (xml->getStringAttribute ("PresetName"), "MY SOUND");
+    EXPECT_TRUE (xml->getBoolAttribute ("IsUserPreset")) << xml->toString();
 
     // Factory presets are not files: nothing to delete.
     manager.selectPresetByName ("RAINBOW", false);

@@ -119,6 +119,14 @@ protected:
         return titles;
     }
 
+    // Presses Tab until `target` has the focus; false when it never does.
+    bool tabTo (juce::Component& target)
+    {
+        for (int i = 0; i < 60 && focused() != &target; ++i)
+            press (juce::KeyPress::tabKey);
+        return focused() == &target;
+    }
+
     // Undo steps the history can take back, counted by undoing them all.
     int undoSteps()
     {
@@ -580,4 +588,308 @@ TEST_F (AccessFixture, PresetsAndPanelsWorkFromTheKeyboardAlone)
     press (juce::KeyPress::returnKey);
     EXPECT_EQ (curves.paused.load(), ! running);
     EXPECT_FALSE (editor->getControlEditor().isVisible());
+}
+
+TEST_F (AccessFixture, EveryPanelClosedFromTheKeyboardLeavesTheKeysWorking)
+{
+    REQUIRE_WINDOW (hasWindow);
+    auto& header = editor->getHeader();
+    auto& browser = header.getBrowser();
+    auto& about = header.getAboutOverlay();
+    auto& entry = editor->getControlEditor();
+    auto& confirm = browser.confirmDialog;
+    auto& saveAs = browser.saveAsDialog;
+    auto& time = knob (ChorusSlot::delayTime);
+    auto& manager = processor->getPresetManager();
+    editor->savePresetAs ("Mine", {});
+
+    auto openBrowser = [&]
+    {
+        editor->grabKeyboardFocus();
+        ASSERT_TRUE (tabTo (header.presetNameButton));
+        press (juce::KeyPress::returnKey);
+        ASSERT_TRUE (browser.isVisible());
+    };
+    // Each case opens a panel and closes it by keys alone; the control that
+    // should have the focus then comes back.
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Component*()> run;
+    };
+    const Case cases[] = {
+        { "value entry, Escape", [&]
+          {
+              editor->grabKeyboardFocus();
+              EXPECT_TRUE (tabTo (time));
+              press (juce::KeyPress::returnKey);
+              EXPECT_TRUE (entry.isVisible());
+              press (juce::KeyPress::escapeKey);
+              return &time;
+          } },
+        { "value entry, Return", [&]
+          {
+              time.grabKeyboardFocus();
+              press (juce::KeyPress::returnKey);
+              type ("12");
+              press (juce::KeyPress::returnKey);
+              EXPECT_NEAR (value ("DelayTime"), 12.0f, 0.01f);
+              return &time;
+          } },
+        { "value entry, OK", [&]
+          {
+              time.grabKeyboardFocus();
+              press (juce::KeyPress::returnKey);
+              EXPECT_TRUE (tabTo (entry.rows.front()->okButton));
+              press (juce::KeyPress::spaceKey);
+              return &time;
+          } },
+        { "value entry, default", [&]
+          {
+              time.grabKeyboardFocus();
+              press (juce::KeyPress::returnKey);
+              EXPECT_TRUE (tabTo (entry.rows.front()->defaultButton));
+              press (juce::KeyPress::spaceKey);
+              return &time;
+          } },
+        { "browser, Escape", [&]
+          {
+              openBrowser();
+              press (juce::KeyPress::escapeKey);
+              return &header.presetNameButton;
+          } },
+        { "browser, DONE", [&]
+          {
+              openBrowser();
+              EXPECT_TRUE (tabTo (browser.doneButton));
+              press (juce::KeyPress::spaceKey);
+              return &header.presetNameButton;
+          } },
+        { "About, Escape", [&]
+          {
+              editor->grabKeyboardFocus();
+              EXPECT_TRUE (tabTo (header.titleButton));
+              press (juce::KeyPress::returnKey);
+              EXPECT_TRUE (about.isVisible());
+              press (juce::KeyPress::escapeKey);
+              return &header.titleButton;
+          } },
+        { "save as, Escape", [&]
+          {
+              openBrowser();
+              EXPECT_TRUE (tabTo (browser.saveAsButton));
+              press (juce::KeyPress::spaceKey);
+              EXPECT_TRUE (saveAs.isVisible());
+              press (juce::KeyPress::escapeKey);
+              return &browser.saveAsButton;
+          } },
+        { "save as, CANCEL", [&]
+          {
+              openBrowser();
+              EXPECT_TRUE (tabTo (browser.saveAsButton));
+              press (juce::KeyPress::returnKey);
+              EXPECT_TRUE (tabTo (saveAs.cancelButton));
+              press (juce::KeyPress::spaceKey);
+              return &browser.saveAsButton;
+          } },
+        { "save as, Return saves", [&]
+          {
+              openBrowser();
+              EXPECT_TRUE (tabTo (browser.saveAsButton));
+              press (juce::KeyPress::returnKey);
+              type ("Kept");
+              press (juce::KeyPress::returnKey);
+              EXPECT_EQ (manager.getLastLoadedPreset()->name, "KEPT");
+              return &browser.saveAsButton;
+          } },
+        { "delete question, Escape", [&]
+          {
+              openBrowser();
+              EXPECT_TRUE (tabTo (browser.deleteButton));
+              press (juce::KeyPress::spaceKey);
+              EXPECT_TRUE (confirm.isVisible());
+              press (juce::KeyPress::escapeKey);
+              return &browser.deleteButton;
+          } },
+        { "delete question, CANCEL", [&]
+          {
+              openBrowser();
+              EXPECT_TRUE (tabTo (browser.deleteButton));
+              press (juce::KeyPress::spaceKey);
+              EXPECT_TRUE (tabTo (confirm.cancelButton));
+              press (juce::KeyPress::spaceKey);
+              return &browser.deleteButton;
+          } },
+        // DELETE is switched off with its preset gone: the list takes the keys.
+        { "delete question, DELETE", [&]
+          {
+              openBrowser();
+              EXPECT_TRUE (tabTo (browser.deleteButton));
+              press (juce::KeyPress::spaceKey);
+              EXPECT_TRUE (confirm.isVisible());
+              press (juce::KeyPress::returnKey);
+              EXPECT_EQ (manager.findPresetByName ("Kept", UserFile), nullptr);
+              EXPECT_FALSE (browser.deleteButton.isEnabled());
+              return &browser.presetList;
+          } },
+        { "notice, OK", [&]
+          {
+              openBrowser();
+              browser.showNotice ("Something could not be done.");
+              EXPECT_EQ (focused(), &confirm.confirmButton);
+              press (juce::KeyPress::returnKey);
+              EXPECT_FALSE (confirm.isVisible());
+              return &browser.presetList;
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* expected = c.run();
+        EXPECT_FALSE (entry.isVisible() || confirm.isVisible() || saveAs.isVisible() || about.isVisible());
+        EXPECT_EQ (focused(), expected) << "focus on " << titleOf (focused());
+        // Tab and Escape work at once: Tab moves on, Escape closes the browser
+        // when the case left it open, and the focus goes back to the preset name.
+        press (juce::KeyPress::tabKey);
+        EXPECT_TRUE (focused() != expected && editor->isParentOf (focused())) << "Tab went to " << titleOf (focused());
+        if (browser.isVisible())
+        {
+            press (juce::KeyPress::escapeKey);
+            EXPECT_FALSE (browser.isVisible());
+            EXPECT_EQ (focused(), &header.presetNameButton);
+        }
+    }
+    // The deleted preset's sound still plays, shown as no stored preset.
+    EXPECT_EQ (header.presetNameButton.getButtonText(), "*KEPT");
+}
+
+TEST_F (AccessFixture, UndoingTheLastStepFromTheKeyboardHandsTheFocusToRedo)
+{
+    REQUIRE_WINDOW (hasWindow);
+    auto& header = editor->getHeader();
+    clearHistory();
+    processor->beginUserStep();
+    set ("DelayTime", 20.0f);
+    processor->finishUserStep();
+    editor->tick();
+    ASSERT_TRUE (header.undoButton.isEnabled());
+    editor->grabKeyboardFocus();
+    ASSERT_TRUE (tabTo (header.undoButton));
+    press (juce::KeyPress::spaceKey);
+    editor->tick();
+    EXPECT_FALSE (header.undoButton.isEnabled());
+    EXPECT_EQ (focused(), &header.redoButton);
+    press (juce::KeyPress::spaceKey);
+    editor->tick();
+    EXPECT_FALSE (header.redoButton.isEnabled());
+    EXPECT_EQ (focused(), &header.undoButton);
+    EXPECT_NEAR (value ("DelayTime"), 20.0f, 0.01f);
+
+    // With neither left (a new history), the editor keeps the keys: Tab starts again.
+    clearHistory();
+    editor->tick();
+    EXPECT_EQ (focused(), editor);
+    press (juce::KeyPress::tabKey);
+    EXPECT_EQ (focused(), &header.titleButton);
+}
+
+TEST_F (AccessFixture, TheRingShowsOnlyWhileKeysAreInUse)
+{
+    REQUIRE_WINDOW (hasWindow);
+    auto& outline = editor->getFocusOutline();
+    auto& header = editor->getHeader();
+    auto& entry = editor->getControlEditor();
+    auto& about = header.getAboutOverlay();
+    auto& time = knob (ChorusSlot::delayTime);
+    auto ringOn = [&] (juce::Component* c) { return outline.isVisible() && outline.getTarget() == c; };
+
+    // Opened by a key, a panel shows the ring on its field, and closed by a key, on the control again.
+    tabThrough (1);
+    time.grabKeyboardFocus();
+    press (juce::KeyPress::returnKey);
+    EXPECT_TRUE (ringOn (&entry.rows.front()->valueField));
+    press (juce::KeyPress::escapeKey);
+    EXPECT_TRUE (ringOn (&time));
+
+    // Pure mouse use: each panel opened and closed by clicks leaves no ring,
+    // although the focus goes back to the control that opened it.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> openAndClose;
+    };
+    const Case cases[] = {
+        { "value entry, OK", [&]
+          {
+              click (time, time.getLocalBounds().getCentre(), true);
+              ASSERT_TRUE (entry.isVisible());
+              click (entry.rows.front()->okButton);
+          } },
+        { "browser, DONE", [&]
+          {
+              click (header.presetNameButton);
+              ASSERT_TRUE (header.getBrowser().isVisible());
+              click (header.getBrowser().doneButton);
+          } },
+        { "About, a click beside its panel", [&]
+          {
+              click (header.titleButton);
+              ASSERT_TRUE (about.isVisible());
+              click (about, { 1, about.getHeight() / 2 });
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        press (juce::KeyPress::tabKey); // keys first: the ring shows
+        EXPECT_TRUE (outline.isVisible());
+        c.openAndClose();
+        handlePendingMessages();
+        EXPECT_FALSE (entry.isVisible() || header.getBrowser().isVisible() || about.isVisible());
+        EXPECT_NE (focused(), nullptr);
+        EXPECT_FALSE (outline.isVisible()) << "ring round " << titleOf (outline.getTarget());
+    }
+    // The next key brings it back.
+    press (juce::KeyPress::tabKey);
+    EXPECT_TRUE (ringOn (focused()));
+}
+
+TEST_F (AccessFixture, TheRingKeepsClearOfNeighboursAndInsideItsPanel)
+{
+    REQUIRE_WINDOW (hasWindow);
+    auto& outline = editor->getFocusOutline();
+    auto& header = editor->getHeader();
+    auto& entry = editor->getControlEditor();
+    auto& about = header.getAboutOverlay();
+    auto inEditor = [&] (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()); };
+    for (const float scale : { 0.8f, 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+
+        header.titleButton.grabKeyboardFocus();
+        press (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+        press (juce::KeyPress::tabKey);
+        ASSERT_EQ (outline.getTarget(), &header.titleButton);
+        EXPECT_FALSE (outline.getBounds().intersects (inEditor (header.previousButton))) << outline.getBounds().toString();
+        EXPECT_TRUE (editor->getLocalBounds().contains (outline.getBounds()));
+
+        // The value field's ring ends before its unit and stays on the panel.
+        knob (ChorusSlot::delayTime).grabKeyboardFocus();
+        press (juce::KeyPress::returnKey);
+        auto& row = *entry.rows.front();
+        ASSERT_EQ (outline.getTarget(), &row.valueField);
+        EXPECT_LT (outline.getRight(), inEditor (row.unitLabel).getX()) << outline.getBounds().toString();
+        EXPECT_TRUE (editor->getLocalArea (&entry, entry.getContentBounds()).contains (outline.getBounds()));
+        press (juce::KeyPress::escapeKey);
+
+        // About's one stop is its link: the ring shows whole, inside the panel.
+        header.titleButton.grabKeyboardFocus();
+        press (juce::KeyPress::returnKey);
+        ASSERT_EQ (outline.getTarget(), &about.webLink);
+        EXPECT_TRUE (outline.isVisible());
+        EXPECT_TRUE (editor->getLocalArea (&about, about.getContentBounds()).contains (outline.getBounds()))
+            << outline.getBounds().toString();
+        press (juce::KeyPress::escapeKey);
+    }
 }

@@ -8,6 +8,7 @@
 #include "ui/framework/Containers.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/lookandfeel/UiMetrics.h"
+#include "ui/views/MultiCurvesComponent.h"
 #include "support/EditorHarness.h"
 #include "support/Images.h"
 
@@ -318,6 +319,102 @@ TEST_F (EditorFixture, FramesRunWithAndWithoutAWindowAndTooltipsOnlyWhileThePoin
     EXPECT_TRUE (editor->hasTooltipWindow());
     mouse (*editor, { -20, -20 });
     EXPECT_FALSE (editor->hasTooltipWindow());
+}
+
+TEST_F (EditorFixture, ThePanelsOverTheBodyDimItEdgeToEdgeAndStopTheAnimation)
+{
+    REQUIRE_WINDOW (showInWindow());
+    auto& header = editor->getHeader();
+    auto& curves = dynamic_cast<MultiCurvesComponent&> (dynamic_cast<MultiOscilloscopeContainer&> (container (oscilloscope)).getView());
+    set ("ModulationRate", 5.0f);
+    auto framesIn = [&] (int milliseconds)
+    {
+        const int before = curves.framesPainted;
+        pumpMessages (milliseconds);
+        return curves.framesPainted - before;
+    };
+    ASSERT_GT (framesIn (400), 0) << "the curves move on screen";
+    const auto plain = editor->createComponentSnapshot (editor->getLocalBounds());
+    const int w = editor->getWidth(), h = editor->getHeight();
+    // Points at the body's left, right and bottom edges.
+    const juce::Point<int> edges[] = { { 1, h / 2 }, { w - 2, h / 2 }, { w / 2, h - 1 }, { 1, h - 1 } };
+
+    struct Case
+    {
+        const char* what;
+        juce::Component* overlay;
+        juce::Button* opener;
+    };
+    for (const auto& c : { Case { "browser", &header.getBrowser(), &header.presetNameButton },
+                           Case { "About", &header.getAboutOverlay(), &header.titleButton } })
+    {
+        SCOPED_TRACE (c.what);
+        click (*c.opener);
+        ASSERT_TRUE (c.overlay->isVisible());
+        EXPECT_TRUE (editor->isBodyCovered());
+        EXPECT_FALSE (curves.isVisible());
+        pumpMessages (100);
+        EXPECT_EQ (framesIn (400), 0) << "no frames of the hidden curves";
+
+        // Dimmed to the very edge: 85 % of the background colour over what was there.
+        const auto covered = editor->createComponentSnapshot (editor->getLocalBounds());
+        for (const auto& p : edges)
+        {
+            const auto before = plain.getPixelAt (p.x, p.y), after = covered.getPixelAt (p.x, p.y);
+            auto dimmed = [] (juce::uint8 under) { return 0.15f * under + 0.85f * 0x1d; };
+            EXPECT_NEAR (after.getRed(), dimmed (before.getRed()), 3.0f) << p.toString();
+            EXPECT_NEAR (after.getGreen(), dimmed (before.getGreen()), 3.0f) << p.toString();
+            EXPECT_NEAR (after.getBlue(), dimmed (before.getBlue()), 3.0f) << p.toString();
+        }
+
+        click (*c.opener); // the header stays usable: the same button closes the panel
+        EXPECT_FALSE (c.overlay->isVisible());
+        EXPECT_FALSE (editor->isBodyCovered());
+        EXPECT_TRUE (curves.isVisible());
+        EXPECT_GT (framesIn (400), 0) << "the curves move again";
+    }
+
+    // Under the value entry, a small panel in the middle, they keep moving.
+    click (container (delayTime), container (delayTime).getLocalBounds().getCentre(), true);
+    ASSERT_TRUE (editor->getControlEditor().isVisible());
+    EXPECT_FALSE (editor->isBodyCovered());
+    EXPECT_TRUE (curves.isVisible());
+}
+
+TEST_F (EditorFixture, TakesTheKeyboardFocusTheWindowAroundItGets)
+{
+    // A window like JUCE's Standalone one, which takes the focus itself when
+    // it becomes active, with the editor inside.
+    juce::Component window;
+    window.setWantsKeyboardFocus (true);
+    window.setSize (editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (editor);
+    REQUIRE_WINDOW (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    REQUIRE_WINDOW (focusWindow());
+    EXPECT_TRUE (editor->hasKeyboardFocus (false)) << "focused: " << juce::Component::getCurrentlyFocusedComponent();
+    press (juce::KeyPress::tabKey);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &editor->getHeader().titleButton);
+
+    // An editor put into a window that already has the focus takes it at once.
+    window.removeChildComponent (editor);
+    window.grabKeyboardFocus();
+    pumpMessages (200);
+    ASSERT_TRUE (window.hasKeyboardFocus (false));
+    window.addAndMakeVisible (editor);
+    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+    press (juce::KeyPress::tabKey);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &editor->getHeader().titleButton);
+
+    // Another control of the window keeps a focus it has.
+    juce::TextButton other ("other");
+    window.addAndMakeVisible (other);
+    other.grabKeyboardFocus();
+    pumpMessages (200);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &other);
+    window.removeChildComponent (&other);
+    window.removeChildComponent (editor);
 }
 
 TEST_F (EditorFixture, OffsetDimsWithOneDelayLineUntilTheNextTick)

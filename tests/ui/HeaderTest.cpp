@@ -178,12 +178,13 @@ TEST_F (HeaderFixture, SitsOnTopWithItsOverlaysHiddenBelow)
     EXPECT_GT (differencesFromMirror (undo, undo), 100);
     EXPECT_EQ (differencesFromMirror (undo, redo), 0);
 
-    // At the design size (t = 1.82, so v = 1 and y0 = 3; side 26, q 172, a 15).
+    // At the design size (t = 1.82, so v = 1 and y0 = 3; side 26, q 172, a 15;
+    // the title as wide as its text, centred between the icon and the arrow).
     const std::pair<juce::Component*, juce::Rectangle<int>> placed[] = {
         { &h.appButton, { 4, 3, 26, 26 } },    { &h.makerButton, { 663, 3, 26, 26 } },
         { &h.presetArea, { 260, 3, 172, 26 } }, { &h.previousButton, { 0, 8, 15, 15 } },
         { &h.nextButton, { 157, 8, 15, 15 } }, { &h.presetNameButton, { 17, 0, 136, 26 } },
-        { &h.titleButton, { 34, 3, 222, 26 } }, { &h.diceButton, { 447, 3, 26, 26 } },
+        { &h.titleButton, { 82, 3, 125, 26 } }, { &h.diceButton, { 447, 3, 26, 26 } },
         { &h.undoButton, { 488, 3, 26, 26 } }, { &h.redoButton, { 514, 3, 26, 26 } },
     };
     for (const auto& [component, bounds] : placed)

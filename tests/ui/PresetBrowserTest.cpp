@@ -117,19 +117,41 @@ TEST_F (BrowserFixture, ListsCategoriesAndFiltersByCategoryAndSearch)
     click (browser().searchField);
     type ("deep");
     EXPECT_EQ (presetNames(), juce::StringArray ({ "DEEP CHORUS", "DEEP TEXTURE" }));
-    // A new editor shows the search its list is filtered by.
+    EXPECT_FALSE (browser().emptyListNote.isVisible());
+    // A search that finds nothing says so where the presets would be.
+    type ("x");
+    EXPECT_TRUE (presetNames().isEmpty());
+    EXPECT_TRUE (browser().emptyListNote.isVisible());
+    EXPECT_TRUE (browser().emptyListNote.getText().contains ("\"deepx\"")) << browser().emptyListNote.getText();
+    EXPECT_TRUE (browser().presetList.getBounds().contains (browser().emptyListNote.getBounds()));
+    press (juce::KeyPress::backspaceKey);
+    EXPECT_FALSE (browser().emptyListNote.isVisible());
+
+    // Closing the browser forgets the search: the header's arrows step
+    // through the whole category again (RAINBOW is in no "deep" list).
+    press (juce::KeyPress::escapeKey);
+    ASSERT_FALSE (browser().isVisible());
+    click (header().nextButton);
+    EXPECT_EQ (manager().getCurrentPreset()->name, "SHORTVERB - XQV");
+    openBrowser();
+    EXPECT_TRUE (browser().searchField.getText().isEmpty());
+    EXPECT_GT (presetNames().size(), 30);
+
+    // So does an editor closed with its browser open and searching.
+    click (browser().searchField);
+    type ("deep");
     closeEditor();
     openEditor();
     ASSERT_TRUE (showInWindow() && focusWindow());
+    EXPECT_GT (manager().filteredPresets().size(), 30u);
     openBrowser();
-    EXPECT_EQ (browser().searchField.getText(), "deep");
-    EXPECT_EQ (presetNames().size(), 2);
-    click (browser().searchField);
-    clearField (browser().searchField);
+    EXPECT_TRUE (browser().searchField.getText().isEmpty());
     EXPECT_GT (presetNames().size(), 30);
 
     clickRow (browser().categoryList, "USER");
     EXPECT_TRUE (presetNames().isEmpty());
+    EXPECT_TRUE (browser().emptyListNote.isVisible());
+    EXPECT_EQ (browser().emptyListNote.getText(), "No presets here");
     clickRow (browser().categoryList, "FACTORY");
     EXPECT_EQ (presetNames().size(), 32);
     EXPECT_FALSE (presetNames().contains (manager().defaultPresetName));
@@ -326,9 +348,10 @@ TEST_F (BrowserFixture, OverwriteAndDeleteAskFirstThenAct)
         const char* button;
         juce::Colour outline;
     };
-    const Step overwrite { &browser().saveButton, "Are you sure you want to overwrite this preset?", "SAVE",
+    // Each question names the preset it acts on.
+    const Step overwrite { &browser().saveButton, "Are you sure you want to overwrite the preset \"MINE\"?", "SAVE",
                            juce::Colour (0xff00b8f8) };
-    const Step erase { &browser().deleteButton, "Are you sure you want to delete this preset?", "DELETE",
+    const Step erase { &browser().deleteButton, "Are you sure you want to delete the preset \"MINE\"?", "DELETE",
                        juce::Colour (0xffff6759) };
     for (const auto* step : { &overwrite, &erase })
     {
@@ -355,8 +378,40 @@ TEST_F (BrowserFixture, OverwriteAndDeleteAskFirstThenAct)
     EXPECT_FALSE (presetFile ("Mine").exists());
     EXPECT_FALSE (presetNames().contains ("MINE"));
     EXPECT_EQ (browser().getSelectedPresetRow(), -1);
-    EXPECT_FALSE (browser().saveButton.isEnabled());
     EXPECT_FALSE (browser().deleteButton.isEnabled());
+    // Its sound still plays, but is stored nowhere now: the header marks it
+    // as it marks a project's preset this computer lacks, and SAVE asks for
+    // a name, offering the old one.
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "*MINE");
+    editor->tick();
+    EXPECT_EQ (header().presetNameButton.getButtonText(), "*MINE");
+    click (browser().saveButton);
+    EXPECT_TRUE (browser().saveAsDialog.isVisible());
+    EXPECT_EQ (browser().saveAsDialog.nameField.getText(), "MINE");
+    press (juce::KeyPress::escapeKey);
+}
+
+TEST_F (BrowserFixture, DeleteActsOnlyOnThePresetTheListShows)
+{
+    REQUIRE_WINDOW (hasWindow);
+    editor->savePresetAs ("Mine", {});
+    openBrowser();
+    EXPECT_TRUE (browser().deleteButton.isEnabled());
+    // In a category without it, DELETE would remove a preset the user cannot see.
+    clickRow (browser().categoryList, "FACTORY");
+    ASSERT_FALSE (presetNames().contains ("MINE"));
+    EXPECT_EQ (manager().getLastLoadedPreset()->name, "MINE");
+    EXPECT_FALSE (browser().deleteButton.isEnabled());
+    EXPECT_TRUE (browser().saveButton.isEnabled()); // SAVE keeps the loaded sound, as the header names it
+    clickRow (browser().categoryList, "USER");
+    EXPECT_TRUE (browser().deleteButton.isEnabled());
+    // Nor behind a search that leaves it out.
+    click (browser().searchField);
+    type ("zz");
+    EXPECT_FALSE (browser().deleteButton.isEnabled());
+    clearField (browser().searchField);
+    EXPECT_TRUE (browser().deleteButton.isEnabled());
+    EXPECT_TRUE (presetFile ("Mine").exists());
 }
 
 TEST_F (BrowserFixture, DialogsIgnoreTheirDimmedAreaAndOutliveAHiddenBrowser)
@@ -831,19 +886,26 @@ TEST (Dialogs, ActWithADelegateAndOnlyCancelWithout)
 
 TEST (Dialogs, PanelsAndTheirFillsFollowTheirSize)
 {
+    // Wide enough for the question on one line.
     ConfirmDialog confirm (nullptr);
-    confirm.setSize (500, 300);
-    EXPECT_EQ (confirm.panelBounds, juce::Rectangle<float> (150.0f, 120.0f, 200.0f, 60.0f));
-    EXPECT_EQ (confirm.confirmButton.getBounds(), juce::Rectangle<int> (150, 153, 98, 27));
-    EXPECT_EQ (confirm.cancelButton.getX(), 251);
+    confirm.setSize (1200, 300);
+    EXPECT_EQ (confirm.panelBounds, juce::Rectangle<float> (360.0f, 120.0f, 480.0f, 60.0f));
+    EXPECT_EQ (confirm.confirmButton.getBounds(), juce::Rectangle<int> (360, 153, 238, 27));
+    EXPECT_EQ (confirm.cancelButton.getX(), 601);
 
-    juce::Image image (juce::Image::ARGB, 500, 300, true);
+    juce::Image image (juce::Image::ARGB, 1200, 300, true);
     {
         juce::Graphics g (image);
         confirm.paint (g);
     }
-    EXPECT_EQ (image.getPixelAt (250, 116).getARGB(), 0xff003d52u); // the panel, grown by a tenth
+    EXPECT_EQ (image.getPixelAt (600, 116).getARGB(), 0xff003d52u); // the panel, grown by a tenth
     EXPECT_EQ (image.getPixelAt (20, 150).getAlpha(), 0x80);        // the dimmed area
+
+    // A question naming a long preset takes the lines it needs, as a notice does.
+    confirm.setMode (ConfirmDialog::deleteMode, juce::String::repeatedString ("LONG NAME ", 12).trim());
+    EXPECT_GT (confirm.message.getHeight(), 45);
+    EXPECT_TRUE (confirm.getLocalBounds().contains (confirm.message.getBounds()));
+    EXPECT_GE (confirm.confirmButton.getY(), confirm.message.getBottom());
 }
 
 TEST (Dialogs, ANoticeTakesTheLinesItsTextNeeds)

@@ -1,8 +1,10 @@
 #include "ui/framework/ControlEditorParameter.h"
 
 #include "parameters/TypedValue.h"
+#include "ui/framework/FocusOutline.h"
 #include "ui/framework/Overlay.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
+#include "ui/lookandfeel/UiMetrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -396,10 +398,14 @@ void ControlEditorParameter::resized()
     // when there is one; the default button.
     const int w = getWidth();
     const int band = getHeight() / (messageLine ? 4 : 3);
+    // The focus ring round the field stays inside the panel and off the unit.
+    const int ring = FocusOutline::reach (uiMetrics().currentHeight);
     nameLabel.setBounds (0, 0, w, band);
-    valueField.setBounds (4, band + 4, w / 2 - 4, band - 8);
-    unitLabel.setBounds (w / 2 + 4, band + 4, w / 6 - 4, band - 8);
-    okButton.setBounds ((2 * w) / 3 + 4, band + 4, w / 3 - 8, band - 8);
+    valueField.setBounds (std::max (4, ring), band + 4, w / 2 - std::max (4, ring), band - 8);
+    const int okX = (2 * w) / 3 + 4;
+    const int unitX = valueField.getRight() + ring + 2;
+    unitLabel.setBounds (unitX, band + 4, std::max (0, okX - unitX), band - 8);
+    okButton.setBounds (okX, band + 4, w / 3 - 8, band - 8);
     const int messageHeight = messageLine ? band : 0;
     message.setBounds (4, 2 * band, w - 8, messageHeight);
     defaultButton.setBounds (4, 2 * band + messageHeight + 4, w - 8, band - 8);

@@ -63,8 +63,10 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     // Names of built-in presets are refused outright, without asking first.
     header.getBrowser().wouldReplace = [this] (const juce::String& name)
     { return ! presetManager.isReservedPresetName (name) && presetManager.hasUserPreset (name); };
-    // The list stays filtered by the search text of the last editor; show it.
-    header.getBrowser().searchField.setText (presetManager.searchText, false);
+    // The browser starts closed, and a closed browser keeps no search: a
+    // search left by an editor closed with its browser open would otherwise
+    // narrow what the header's arrows step through, with nothing to show it.
+    presetManager.searchText.clear();
 
     // One container per layout entry, placed in the first section that shows its index.
     auto& list = *processor.getParameterList();
@@ -144,6 +146,9 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
     addChildComponent (*controlEditor);
     addChildComponent (header.getBrowser());
     addChildComponent (header.getAboutOverlay());
+    header.getBrowser().addComponentListener (this);
+    header.getAboutOverlay().addComponentListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     // The header first, then the page, for Tab and screen readers alike; Tab
     // wraps round within the editor, whatever window the host puts it in.
     header.setExplicitFocusOrder (1);
@@ -211,6 +216,9 @@ void Editor::stopListening()
 Editor::~Editor()
 {
     stopListening();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    getHeader().getBrowser().removeComponentListener (this);
+    getHeader().getAboutOverlay().removeComponentListener (this);
     removeChildComponent (focusOutline.get());
     focusOutline.reset();
     paintMetrics.reset();
@@ -249,12 +257,74 @@ void Editor::refreshArrived()
 
 void Editor::timerCallback()
 {
+    if (bodyCovered)
+    {
+        tick();
+        return;
+    }
     const bool refreshesArrive = juce::Time::getMillisecondCounterHiRes() - lastRefreshMs < 4.0 * framePeriodMs;
     if (! refreshesArrive)
         tick();
     const int interval = refreshesArrive ? watchIntervalMs : juce::roundToInt (framePeriodMs);
     if (getTimerInterval() != interval)
         startTimer (interval);
+}
+
+void Editor::componentVisibilityChanged (juce::Component&)
+{
+    updateCover();
+}
+
+void Editor::updateCover()
+{
+    auto& header = getHeader();
+    const bool covered = header.getBrowser().isVisible() || header.getAboutOverlay().isVisible();
+    if (covered == bodyCovered)
+        return;
+    bodyCovered = covered;
+    // Under a panel nothing moves that frames would have to draw: the
+    // display refresh is let go and a slow timer keeps the header current.
+    if (framePeriodMs > 0.0)
+    {
+        if (covered)
+            refreshAttachment = {};
+        else
+            refreshAttachment = juce::VBlankAttachment (this, [this] { refreshArrived(); });
+        startTimer (covered ? coveredPollMs : juce::roundToInt (framePeriodMs));
+    }
+    bodyCoverChanged (covered);
+}
+
+void Editor::globalFocusChanged (juce::Component* focused)
+{
+    // The window (or a host's wrapper) around the editor took the focus
+    // itself, as JUCE's Standalone window does when it is activated.
+    if (focused != nullptr && focused != this && focused->isParentOf (this))
+        takeFocusFromWindow();
+}
+
+void Editor::visibilityChanged()
+{
+    takeFocusFromWindow();
+}
+
+void Editor::parentHierarchyChanged()
+{
+    takeFocusFromWindow();
+}
+
+void Editor::takeFocusFromWindow()
+{
+    if (! isShowing() || hasKeyboardFocus (true))
+        return;
+    auto* peer = getPeer();
+    if (peer == nullptr || ! peer->isFocused())
+        return;
+    // Never from another control of the window that has the focus itself.
+    auto* focused = getCurrentlyFocusedComponent();
+    if (focused != nullptr && ! focused->isParentOf (this))
+        return;
+    grabKeyboardFocus();
 }
 
 void Editor::PointerTracker::mouseEnter (const juce::MouseEvent&)
@@ -537,8 +607,10 @@ void Editor::deletePreset (Preset* preset)
         return;
     }
     getHeader().setPresets (presetManager.filteredPresets());
-    // Nothing is loaded any more: no row to select, nothing to overwrite or delete.
-    getHeader().getBrowser().setCurrentPreset (nullptr);
+    // Nothing is loaded any more: no row to select, nothing to overwrite or
+    // delete. The sound still plays under the deleted name with the "*" of a
+    // preset that is not stored, and SAVE asks for a name to keep it under.
+    getHeader().setCurrentPreset (nullptr);
     getHeader().getBrowser().refreshLists();
 }
 
@@ -610,9 +682,17 @@ void Editor::tick()
         if (const auto name = presetManager.displayedPresetName(); name.isNotEmpty())
             header.updatePresetName (name);
     }
+    // Undoing the last step from the keyboard switches Undo off under the
+    // focus: Redo, which now has that step, takes the keys over (and back).
+    // Each is switched on before either is switched off, so that it can take the focus.
     auto& history = processor.getUndoManager();
-    header.undoButton.setEnabled (history.canUndo());
-    header.redoButton.setEnabled (history.canRedo());
+    const bool canUndo = history.canUndo(), canRedo = history.canRedo();
+    if (canUndo)
+        header.undoButton.setEnabled (true);
+    if (canRedo)
+        header.redoButton.setEnabled (true);
+    setEnabledKeepingFocus (header.undoButton, canUndo, header.redoButton);
+    setEnabledKeepingFocus (header.redoButton, canRedo, header.undoButton);
 
     for (auto& [index, container] : containers)
         if (container->needsUpdate)

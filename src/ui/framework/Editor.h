@@ -26,7 +26,9 @@ class Editor : public juce::AudioProcessorEditor,
                public PluginHeaderDelegate,
                public UIContainerDelegate,
                public PageSelectorDelegate,
-               private juce::Timer
+               private juce::Timer,
+               private juce::ComponentListener,
+               private juce::FocusChangeListener
 {
 public:
     Editor (PluginProcessor& processor, PluginDesign* design, ContainerBuilder* builder);
@@ -66,6 +68,14 @@ public:
     // Tab with nothing focused yet goes to the first control (Shift+Tab to the
     // last); Space presses a focused button.
     bool keyPressed (const juce::KeyPress&) override;
+    // Shown in a window that has the keyboard focus, the editor takes it, so
+    // that Tab works without a click first (see globalFocusChanged).
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    // Whether the preset browser or the About panel covers the body: the
+    // moving parts are hidden then, and frames give way to a slow poll.
+    bool isBodyCovered() const { return bodyCovered; }
 
     // This editor's own UI metrics, current while it lays out, paints and ticks.
     UiMetrics& getUiMetrics() { return metrics; }
@@ -94,6 +104,8 @@ public:
     bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
 
 protected:
+    // The body was covered or uncovered; products hide and show their moving parts.
+    virtual void bodyCoverChanged (bool) {}
     void applyRules();
     // Registers with the state; products call it last in their constructors,
     // once every part a state callback reaches exists. Re-reads the values
@@ -111,6 +123,13 @@ private:
     // Lists and applies a preset just saved, and shows it as current.
     void showSavedPreset (Preset* saved);
     void timerCallback() override;
+    // The browser or About was shown or hidden.
+    void componentVisibilityChanged (juce::Component&) override;
+    void updateCover();
+    // The host or the Standalone gave the focus to the window around the
+    // editor (not to the editor): it passes it on to the editor.
+    void globalFocusChanged (juce::Component* focused) override;
+    void takeFocusFromWindow();
     // A display refresh: a frame when the next one on the frame grid is due.
     void refreshArrived();
     void setInitialSize();
@@ -141,6 +160,9 @@ private:
     juce::VBlankAttachment refreshAttachment;
     double framePeriodMs = 0.0, nextFrameMs = 0.0, lastRefreshMs = -1.0e9;
     static constexpr int watchIntervalMs = 250;
+    // The poll while the body is covered: the header still follows the host.
+    static constexpr int coveredPollMs = 100;
+    bool bodyCovered = false;
     std::unique_ptr<PageSelector> pageSelector;
     std::unique_ptr<ControlEditorOverlay> controlEditor;
     std::unique_ptr<FocusOutline> focusOutline;

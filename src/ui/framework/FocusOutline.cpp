@@ -10,10 +10,15 @@ FocusOutline::FocusOutline (juce::Component& outlinedArea) : area (outlinedArea)
     // Clicks inside the area only: a global mouse listener would make JUCE
     // poll the pointer's position ten times a second for as long as it lives.
     area.addMouseListener (this, true);
+    // Keys that reach the area itself (nothing inside it focused yet).
+    area.addKeyListener (this);
 }
 
 FocusOutline::~FocusOutline()
 {
+    if (auto* source = keySource.getComponent())
+        source->removeKeyListener (this);
+    area.removeKeyListener (this);
     area.removeMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     showAround (nullptr);
@@ -45,11 +50,17 @@ void FocusOutline::follow()
     // As thick as the design's lines at the editor's size (330 pixels high at 1x).
     thickness = juce::jmax (1.5f, 2.0f * static_cast<float> (area.getHeight()) / 330.0f);
     // A knob's ring sits just round its arc, clear of the caption above it.
-    const auto gap = static_cast<int> (std::ceil ((roundTarget() ? 1.0f : 2.0f) * thickness));
-    setBounds (area.getLocalArea (target, target->getLocalBounds()).expanded (gap));
+    const auto gap = roundTarget() ? static_cast<int> (std::ceil (thickness)) : reach (static_cast<float> (area.getHeight()));
+    // Whole inside the area: a ring cut by the window's edge would read as no ring.
+    setBounds (area.getLocalArea (target, target->getLocalBounds()).expanded (gap).getIntersection (area.getLocalBounds()));
     setVisible (true);
     toFront (false);
     repaint();
+}
+
+int FocusOutline::reach (float areaHeight)
+{
+    return static_cast<int> (std::ceil (2.0f * juce::jmax (1.5f, 2.0f * areaHeight / 330.0f)));
 }
 
 bool FocusOutline::roundTarget() const
@@ -82,19 +93,32 @@ void FocusOutline::paint (juce::Graphics& g)
 
 void FocusOutline::mouseDown (const juce::MouseEvent&)
 {
-    focusedByPointer = juce::Component::getCurrentlyFocusedComponent();
+    // Heard after the clicked control took the focus, and before a button acts
+    // on the click (on release): what the click moves stays without a ring.
+    keysInUse = false;
     showAround (nullptr);
+}
+
+bool FocusOutline::keyPressed (const juce::KeyPress&, juce::Component*)
+{
+    keysInUse = true;
+    return false;
 }
 
 void FocusOutline::globalFocusChanged (juce::Component* focused)
 {
-    if (focused != nullptr && focused == focusedByPointer.getComponent())
+    // Keys go to the focused control first, and only reach the area when it
+    // passes them on: listen where they arrive.
+    auto* newSource = focused != nullptr && area.isParentOf (focused) ? focused : nullptr;
+    if (newSource != keySource.getComponent())
     {
-        showAround (nullptr);
-        return;
+        if (auto* old = keySource.getComponent())
+            old->removeKeyListener (this);
+        if (newSource != nullptr)
+            newSource->addKeyListener (this);
+        keySource = newSource;
     }
-    focusedByPointer = nullptr;
-    showAround (focused);
+    showAround (keysInUse ? focused : nullptr);
 }
 
 void FocusOutline::componentMovedOrResized (juce::Component&, bool, bool)

@@ -3,12 +3,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The ring around the control that has the keyboard focus, drawn over the
-// editor when the focus moved by keyboard (Tab, or a panel opened by a key);
-// a click hides it until the focus next moves without one. It takes no
-// clicks, is no focus stop and is invisible to screen readers.
+// editor while the user works it with keys (Tab, or a panel opened or closed
+// by a key). A click hides it, and focus moves that follow clicks (a panel
+// closed by its button gives the focus back) show none, until the next key.
+// It takes no clicks, is no focus stop and is invisible to screen readers.
 class FocusOutline : public juce::Component,
                      private juce::FocusChangeListener,
-                     private juce::ComponentListener
+                     private juce::ComponentListener,
+                     private juce::KeyListener
 {
 public:
     // `area` is the component the outline is a child of: rings are shown only around its descendants.
@@ -18,6 +20,12 @@ public:
     // Shows the ring around `target` (null hides it).
     void showAround (juce::Component* target);
     juce::Component* getTarget() const { return target.getComponent(); }
+    // Whether the last input in the area was a key (true until the first click).
+    bool followsKeys() const { return keysInUse; }
+
+    // How far the ring reaches beyond its target's edges in an area of this
+    // height, so that layouts can keep it clear of a neighbour.
+    static int reach (float areaHeight);
 
     void paint (juce::Graphics&) override;
     // A click anywhere in the area (this listens to the area and all its parts).
@@ -28,6 +36,9 @@ public:
 
 private:
     void globalFocusChanged (juce::Component* focused) override;
+    // Heard from the focused control before it acts on the key, so that a
+    // focus move the key causes already shows the ring.
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     void componentMovedOrResized (juce::Component&, bool, bool) override;
     void componentVisibilityChanged (juce::Component&) override;
     // Places the ring around the target again.
@@ -36,8 +47,9 @@ private:
 
     juce::Component& area;
     juce::Component::SafePointer<juce::Component> target;
-    // What had the focus right after the last click: a focus change to it came from the pointer.
-    juce::Component::SafePointer<juce::Component> focusedByPointer;
+    // The focused control this listens to for keys.
+    juce::Component::SafePointer<juce::Component> keySource;
+    bool keysInUse = true;
     float thickness = 2.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocusOutline)

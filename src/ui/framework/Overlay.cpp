@@ -9,11 +9,30 @@ void FocusReturn::opened (juce::Component& panel)
         previous = focused;
 }
 
-void FocusReturn::closed()
+void FocusReturn::closed (juce::Component* fallback)
 {
-    if (auto* target = previous.getComponent(); target != nullptr && target->isShowing() && target->isEnabled())
-        target->grabKeyboardFocus();
+    auto* target = previous.getComponent();
     previous = nullptr;
+    if (target == nullptr || ! target->isShowing() || ! target->isEnabled())
+        target = fallback;
+    if (target != nullptr && target->isShowing())
+        target->grabKeyboardFocus();
+}
+
+void setEnabledKeepingFocus (juce::Component& control, bool enabled, juce::Component& neighbour)
+{
+    if (! enabled && control.hasKeyboardFocus (true))
+    {
+        // A neighbour that cannot take the focus either: the nearest
+        // enclosing component that can (the editor), from which Tab starts again.
+        auto* heir = &neighbour;
+        if (! heir->isShowing() || ! heir->isEnabled())
+            for (heir = control.getParentComponent(); heir != nullptr && ! heir->getWantsKeyboardFocus();)
+                heir = heir->getParentComponent();
+        if (heir != nullptr && heir->isShowing())
+            heir->grabKeyboardFocus();
+    }
+    control.setEnabled (enabled);
 }
 
 Overlay::Overlay()
@@ -36,7 +55,7 @@ void Overlay::visibilityChanged()
 {
     if (! isVisible())
     {
-        focusReturn.closed();
+        focusReturn.closed (focusAfterClosing != nullptr ? focusAfterClosing : getParentComponent());
         return;
     }
     focusReturn.opened (*this);
@@ -63,9 +82,10 @@ void Overlay::resized()
 
 void Overlay::paint (juce::Graphics& g)
 {
+    // Edge to edge: a margin left clear would show the controls undimmed.
     const auto alpha = static_cast<juce::uint8> (juce::jlimit (0, 255, juce::roundToInt (opacity * 255.0f)));
     g.setColour (OverlayColours::background.withAlpha (alpha));
-    g.fillRoundedRectangle (contentBounds.toFloat(), panelCorner (static_cast<float> (contentBounds.getHeight())));
+    g.fillAll();
 }
 
 void Overlay::mouseDown (const juce::MouseEvent& event)

@@ -3,20 +3,26 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Remembers what had the keyboard focus when a panel opened, and gives the
-// focus back to it when the panel closes.
+// focus back to it when the panel closes; to `fallback` when that control is
+// gone, hidden or disabled meanwhile, so that the keys never lose their place.
 class FocusReturn
 {
 public:
     void opened (juce::Component& panel);
-    void closed();
+    void closed (juce::Component* fallback);
 
 private:
     juce::Component::SafePointer<juce::Component> previous;
 };
 
-// A panel over the whole editor body: a dimmed, rounded content area in the
-// middle and a transparent margin around it. A click on the margin or Escape
-// hides the panel; clicks on its children never reach it. While it shows, Tab
+// Enables or disables a control. JUCE leaves the keyboard focus nowhere when
+// the focused control is disabled inside a panel (Tab and Escape then do
+// nothing until a click): here `neighbour` takes it over.
+void setEnabledKeepingFocus (juce::Component& control, bool enabled, juce::Component& neighbour);
+
+// A panel over the whole editor body, dimmed from edge to edge, with its
+// content area in the middle and a margin around it. A click on the margin or
+// Escape hides the panel; clicks on its children never reach it. While it shows, Tab
 // stays among its controls; it takes the focus when it opens and gives it back
 // when it closes.
 class Overlay : public juce::Component
@@ -33,13 +39,17 @@ public:
 
     // The control that takes the keyboard focus when the panel opens (default: the first in Tab order).
     virtual juce::Component* firstFocus();
+    // What takes the focus when the panel closes and the control that opened
+    // it is gone or disabled; null: the parent, the editor, from which Tab
+    // starts again at the first control.
+    juce::Component* focusAfterClosing = nullptr;
     // A dialog window for screen readers, named by the panel's title.
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     const juce::Rectangle<int>& getContentBounds() const { return contentBounds; }
 
     juce::Rectangle<int> contentBounds;
-    // Alpha of the content fill.
+    // Alpha of the dimming fill.
     float opacity = 0.85f;
 
 private:

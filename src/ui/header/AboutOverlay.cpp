@@ -1,8 +1,11 @@
 #include "ui/header/AboutOverlay.h"
 
+#include "ui/framework/FocusOutline.h"
 #include "ui/header/MakerWebsite.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
+#include "ui/lookandfeel/UiMetrics.h"
 
+#include <algorithm>
 #include <cmath>
 
 AboutOverlay::AboutOverlay (const juce::XmlElement* iconDescription, juce::Image aboutImage)
@@ -60,7 +63,13 @@ void AboutOverlay::resized()
     const float u = 0.18f * static_cast<float> (getHeight());
     const float v = 0.5f * u;
 
-    webLink.setBounds (cx, static_cast<int> (static_cast<float> (ch) - 0.7f * static_cast<float> (ch / 9)), cw, ch / 9);
+    // The link as wide as its text and inside the panel, so that its focus
+    // ring shows whole, round the text alone.
+    const auto linkFont = lightFont (0.4f * u);
+    const int ring = FocusOutline::reach (uiMetrics().currentHeight);
+    const int linkHeight = ch / 9;
+    const int linkWidth = std::min (cw - 2 * ring, static_cast<int> (std::ceil (linkFont.getStringWidthFloat (webLink.getButtonText()))) + linkHeight);
+    webLink.setBounds (cx + (cw - linkWidth) / 2, cy + ch - linkHeight - 2 * ring, linkWidth, linkHeight);
     upperBox.setBounds (cx, cy, cw, ch / 2);
     const int iconX = static_cast<int> (static_cast<float> (upperBox.getWidth() / 2) - v);
     const int side = static_cast<int> (u);
@@ -76,5 +85,5 @@ void AboutOverlay::resized()
 
     productLabel.setFont (productFont);
     versionLabel.setFont (versionFont);
-    webLink.setFont (lightFont (0.4f * u), true, juce::Justification::horizontallyCentred);
+    webLink.setFont (linkFont, false, juce::Justification::centred);
 }

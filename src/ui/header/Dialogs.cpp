@@ -35,7 +35,7 @@ void Dialog::visibilityChanged()
 {
     if (! isVisible())
     {
-        focusReturn.closed();
+        focusReturn.closed (focusAfterClosing);
         return;
     }
     focusReturn.opened (*this);
@@ -56,8 +56,8 @@ struct ConfirmText
 };
 
 const ConfirmText confirmTexts[] = {
-    { "DELETE", OverlayColours::warning, "Are you sure you want to delete this preset?", "Delete preset", "Delete" },
-    { "SAVE", OverlayColours::accent, "Are you sure you want to overwrite this preset?", "Overwrite preset", "Overwrite" },
+    { "DELETE", OverlayColours::warning, "delete", "Delete preset", "Delete" },
+    { "SAVE", OverlayColours::accent, "overwrite", "Overwrite preset", "Overwrite" },
 };
 } // namespace
 
@@ -89,7 +89,7 @@ ConfirmDialog::~ConfirmDialog()
         c->setLookAndFeel (nullptr);
 }
 
-void ConfirmDialog::setMode (int newMode)
+void ConfirmDialog::setMode (int newMode, const juce::String& presetName)
 {
     mode = newMode == overwriteMode ? overwriteMode : deleteMode;
     const auto& text = confirmTexts[mode];
@@ -97,7 +97,9 @@ void ConfirmDialog::setMode (int newMode)
     confirmButton.setTitle (text.spokenButton);
     setTitle (text.spokenTitle);
     confirmButton.setColour (juce::TextButton::textColourOnId, text.outline);
-    message.setText (text.message, juce::dontSendNotification);
+    // The name says which file is meant: the list may show another preset than the one loaded.
+    const auto what = presetName.isNotEmpty() ? "the preset \"" + presetName + "\"" : juce::String ("this preset");
+    message.setText (juce::String ("Are you sure you want to ") + text.message + " " + what + "?", juce::dontSendNotification);
     cancelButton.setVisible (true);
     resized();
 }
@@ -143,11 +145,11 @@ void ConfirmDialog::resized()
     const float e = 0.5f * panelBounds.getHeight(), f = 0.1f * e, g = 0.5f * f;
     const float lineHeight = e - g;
 
-    // A notice may say more than a question (a file's name, what to do): it
-    // takes the lines its text needs, up to four, its panel growing up and
-    // down alike.
+    // A notice may say more than a question (a file's name, what to do), and
+    // a question names a preset: the message takes the lines its text needs,
+    // up to four, its panel growing up and down alike.
     int lines = 1;
-    if (mode == noticeMode && lineHeight > 0.0f)
+    if (lineHeight > 0.0f)
     {
         const float width = lightFont (0.8f * lineHeight).getStringWidthFloat (message.getText());
         lines = juce::jlimit (1, 4, static_cast<int> (std::ceil (width / (0.9f * panelBounds.getWidth()))));

@@ -17,13 +17,15 @@ public:
 
     void paint (juce::Graphics&) override;
     // Once shown, the dialog comes to the front with the keyboard focus, then its first widget;
-    // once hidden, the focus goes back to what had it before.
+    // once hidden, the focus goes back to what had it before, or else to `focusAfterClosing`.
     void visibilityChanged() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     PresetButtonLookAndFeel lookAndFeel;
     // Set by the subclass's layout.
     juce::Rectangle<float> panelBounds;
+    // Takes the focus when the dialog closes and the control that opened it is gone or disabled.
+    juce::Component* focusAfterClosing = nullptr;
 
 protected:
     juce::Component* firstWidget = nullptr;
@@ -54,7 +56,8 @@ public:
     explicit ConfirmDialog (ConfirmDialogDelegate* delegate);
     ~ConfirmDialog() override;
 
-    void setMode (int newMode);
+    // A question about the preset of that name, which the message names.
+    void setMode (int newMode, const juce::String& presetName = {});
     // Switches to the notice mode with this message.
     void setNotice (const juce::String& text);
     int getMode() const { return mode; }

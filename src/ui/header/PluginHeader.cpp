@@ -1,11 +1,14 @@
 #include "ui/header/PluginHeader.h"
 
 #include "presets/PresetManager.h"
+#include "ui/framework/FocusOutline.h"
 #include "ui/header/IconPath.h"
 #include "ui/header/MakerWebsite.h"
+#include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/lookandfeel/UiMetrics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -34,6 +37,9 @@ PluginHeader::PluginHeader (const juce::XmlElement* appIconDescription, juce::Im
     browser->delegate = this;
     browser->setVisible (false);
     aboutOverlay->setVisible (false);
+    // Where the keys go on when a panel closes after what opened it went away.
+    browser->focusAfterClosing = &presetNameButton;
+    aboutOverlay->focusAfterClosing = &titleButton;
     aboutOverlay->openWebPage = [this] (const juce::URL& url)
     {
         if (openWebPage)
@@ -162,8 +168,15 @@ void PluginHeader::resized()
     const int nameX = previousButton.getRight() + 2;
     presetNameButton.setBounds (nameX, 0, nextButton.getX() - 4 - nameX, side);
 
+    // The title only as wide as its text (which stays centred where it was),
+    // so that its focus ring hugs the text and keeps clear of the arrow.
     const int titleX = static_cast<int> (2.0f * t + static_cast<float> (v + side + 4));
-    titleButton.setBounds (titleX, y0, areaX - titleX - 4, side);
+    const int titleSpace = std::max (0, areaX - titleX - 4);
+    const auto titleFont = lookAndFeel.getTextButtonFont (titleButton, side);
+    const int indent = juce::roundToInt (0.6f * titleFont.getHeight()) + 2;
+    const int titleWidth = std::min (titleSpace - 2 * FocusOutline::reach (uiMetrics().currentHeight),
+                                     static_cast<int> (std::ceil (titleFont.getStringWidthFloat (titleButton.getButtonText()))) + 2 * indent);
+    titleButton.setBounds (titleX + (titleSpace - titleWidth) / 2, y0, std::max (0, titleWidth), side);
 
     diceButton.setBounds (areaX + q + a, y0, side, side);
     undoButton.setBounds (diceButton.getRight() + a, y0, side, side);

@@ -39,6 +39,11 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
         addAndMakeVisible (*list);
     }
 
+    emptyListNote.setJustificationType (juce::Justification::centred);
+    emptyListNote.setColour (juce::Label::textColourId, OverlayColours::white);
+    emptyListNote.setInterceptsMouseClicks (false, false);
+    addChildComponent (emptyListNote);
+
     styleOverlayField (searchField, OverlayColours::background);
     searchField.setTextToShowWhenEmpty ("SEARCH...", OverlayColours::grey);
     searchField.setTitle ("Search presets");
@@ -47,6 +52,7 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
     {
         if (delegate != nullptr)
             delegate->searchTextChanged (searchField.getText());
+        updateEmptyListNote();
     };
     addAndMakeVisible (searchField);
 
@@ -73,13 +79,13 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
             saveAsDialog.setVisible (true);
             return;
         }
-        confirmDialog.setMode (ConfirmDialog::overwriteMode);
+        confirmDialog.setMode (ConfirmDialog::overwriteMode, loadedUserPresetName);
         confirmDialog.setVisible (true);
     };
     deleteButton.onClick = [this]
     {
         pendingSaveAs.reset();
-        confirmDialog.setMode (ConfirmDialog::deleteMode);
+        confirmDialog.setMode (ConfirmDialog::deleteMode, loadedUserPresetName);
         confirmDialog.setVisible (true);
     };
     saveAsButton.onClick = [this] { saveAsDialog.setVisible (true); };
@@ -87,6 +93,9 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
 
     addChildComponent (confirmDialog);
     addChildComponent (saveAsDialog);
+    // A dialog whose button went away meanwhile (DELETE, once its preset is gone) leaves the keys on the list.
+    confirmDialog.focusAfterClosing = &presetList;
+    saveAsDialog.focusAfterClosing = &presetList;
 }
 
 PresetBrowser::~PresetBrowser()
@@ -108,6 +117,7 @@ void PresetBrowser::setPresets (std::vector<Preset*> list)
     presetModel->setEntries ({ list.begin(), list.end() });
     presets = std::move (list);
     refreshLists();
+    updateEmptyListNote();
 }
 
 void PresetBrowser::refreshLists()
@@ -143,8 +153,9 @@ void PresetBrowser::setCurrentPreset (Preset* preset, bool loaded)
         presetList.selectRow (row);
 
     const bool userPreset = loaded && preset != nullptr && preset->type == UserFile;
-    saveButton.setEnabled (userPreset);
-    deleteButton.setEnabled (userPreset);
+    loadedUserPresetName = userPreset ? preset->name : juce::String();
+    setEnabledKeepingFocus (saveButton, userPreset, presetList);
+    setEnabledKeepingFocus (deleteButton, userPreset && row >= 0, presetList);
     saveOpensSaveAs = false;
 
     for (auto& button : tagSelector.buttons)
@@ -238,7 +249,7 @@ void PresetBrowser::saveAs (const juce::String& name, const juce::StringArray& p
     if (wouldReplace && wouldReplace (name))
     {
         pendingSaveAs.emplace (name, presetTags);
-        confirmDialog.setMode (ConfirmDialog::overwriteMode);
+        confirmDialog.setMode (ConfirmDialog::overwriteMode, name);
         confirmDialog.setVisible (true);
         return;
     }
@@ -276,8 +287,18 @@ void PresetBrowser::visibilityChanged()
     // Focus to the preset list first; a dialog left open takes it from there.
     Overlay::visibilityChanged();
     if (! isVisible())
+    {
+        if (searchField.getText().isNotEmpty())
+        {
+            searchField.setText ({}, false);
+            if (delegate != nullptr)
+                delegate->searchTextChanged ({});
+            updateEmptyListNote();
+        }
         return;
+    }
     presetList.toFront (false);
+    emptyListNote.toFront (false);
     confirmDialog.toFront (true);
     saveAsDialog.toFront (true);
     showCurrentRow();
@@ -289,8 +310,17 @@ void PresetBrowser::showCurrentRow()
         presetList.scrollToEnsureRowIsOnscreen (row);
 }
 
+void PresetBrowser::updateEmptyListNote()
+{
+    const auto search = searchField.getText().trim();
+    emptyListNote.setText (search.isNotEmpty() ? "No preset here has \"" + search + "\" in its name" : juce::String ("No presets here"),
+                           juce::dontSendNotification);
+    emptyListNote.setVisible (getNumPresetRows() == 0);
+}
+
 void PresetBrowser::paint (juce::Graphics& g)
 {
+    Overlay::paint (g);
     g.setColour (scaleColour (OverlayColours::accent, 1.0f / 3.0f).withAlpha (static_cast<juce::uint8> (0xe6)));
     g.fillRoundedRectangle (contentBounds.toFloat(), panelCorner (static_cast<float> (contentBounds.getHeight())));
 }
@@ -317,10 +347,13 @@ void PresetBrowser::resized()
 
     place (categoryList, X + h, Y + h, L - m, o * B - h);
     place (presetList, X + L + h, Y + h, R - m, B - h);
+    // In the list's first rows, where a result would be.
+    place (emptyListNote, X + L + h, Y + h, R - m, 0.2f * B);
     place (searchField, X + h, Y + o * B + h, L - m, 0.11f * B - h);
     place (tagSelector, X + h, Y + (o + 0.11f) * B + h, L - m, (1.0f - (o + 0.11f)) * B - h);
 
     searchField.applyFontToAllText (lightFont (0.75f * 0.11f * B));
+    emptyListNote.setFont (lightFont (0.7f * 0.1f * B));
     const int rowHeight = std::max (1, static_cast<int> (0.1f * B));
     for (auto* list : { &categoryList, &presetList })
     {

@@ -31,11 +31,13 @@ public:
     void setCategories (std::vector<PresetCategory*> list);
     void setPresets (std::vector<Preset*> list);
     // Selects the preset's row (or none when the list lacks it), enables SAVE
-    // and DELETE for user presets, marks its tags and fills the save-as
+    // for user presets and DELETE for a user preset the list shows (never
+    // for one the user cannot see), marks its tags and fills the save-as
     // dialog with its name and tags. A preset that was asked for but could
     // not be loaded (`loaded` false) is selected, so that the keys and the
     // header's arrows move on from it, but SAVE and DELETE, which act on the
-    // loaded preset, are off.
+    // loaded preset, are off. A button switched off while it has the
+    // keyboard focus hands it to the preset list.
     void setCurrentPreset (Preset* preset, bool loaded = true);
     // Nothing of the user's is loaded, yet a sound worth keeping plays (a
     // project's preset this machine lacks): SAVE asks for a name, offering
@@ -59,6 +61,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // Closing forgets the search: the header's arrows then step through the
+    // whole chosen category again, not through matches no longer shown.
     void visibilityChanged() override;
     // The preset list: the current preset is where the keys start.
     juce::Component* firstFocus() override;
@@ -78,6 +82,8 @@ public:
     // Whether a save-as under this name would replace an existing preset; such a save asks first.
     std::function<bool (const juce::String&)> wouldReplace;
 
+    // Said over the preset list while it has no rows (a search that matches nothing).
+    juce::Label emptyListNote;
     CategoriesSelector tagSelector;
     PresetBrowserDelegate* delegate = nullptr;
     const bool showsPackInfo;
@@ -99,6 +105,8 @@ public:
 private:
     // Scrolls the preset list so that the selected row is in view.
     void showCurrentRow();
+    // Shows or hides the note for an empty preset list, saying why it is empty.
+    void updateEmptyListNote();
     std::vector<Preset*> presets;
     // A save-as waiting for the answer to the overwrite question.
     std::optional<std::pair<juce::String, juce::StringArray>> pendingSaveAs;
@@ -106,6 +114,8 @@ private:
     bool selectingQuietly = false;
     // See offerSaveUnderNewName.
     bool saveOpensSaveAs = false;
+    // The loaded user preset SAVE overwrites and DELETE removes (empty when none), named when asking.
+    juce::String loadedUserPresetName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };
