@@ -100,8 +100,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
-# What the libraries link (dpkg-shlibdeps), and the X11 libraries JUCE opens
-# at run time for the editor, which no link records.
+# What the libraries and the program link (dpkg-shlibdeps), and the X11
+# libraries JUCE opens at run time for the editor, which no link records.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxinerama1, libxrandr2, libxcursor1, libxrender1, libxss1")
 set(CPACK_DEBIAN_PACKAGE_ENHANCES "ardour, carla, qtractor")
