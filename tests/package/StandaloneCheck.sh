@@ -84,7 +84,9 @@ xdotool mousemove --sync $((MENU_X + 40)) $((MENU_Y + 16))
 sleep 0.3
 xdotool mousemove --sync $((MENU_X + 44)) $((MENU_Y + 13))
 sleep 0.3
-xdotool click 1
+xdotool mousedown 1
+sleep 0.1
+xdotool mouseup 1
 settings="$(find_window 5 --name '^Audio/MIDI Settings$')" || fail "the menu opened no audio settings"
 sleep 0.5
 colours "$settings" "$work/audio-settings.png" >/dev/null
