@@ -40,8 +40,12 @@ if ((tests)); then
     xdotool
     # the LV2 test host on the library LV2 hosts use
     liblilv-dev
-    # the .deb: cpack's dependency search (dpkg-shlibdeps) and dpkg-deb
-    dpkg-dev
+    # the .deb: cpack's dependency search (dpkg-shlibdeps) and dpkg-deb,
+    # Debian's package checker and the menu entry's validator
+    dpkg-dev lintian desktop-file-utils
+    # the packaged Standalone driven on Xvfb: pointer and keys, and a look
+    # at its window (xwd, and netpbm to count its colours)
+    xdotool x11-apps netpbm
     # the Turkish and German locales the preset-name tests switch to
     locales
   )
