@@ -36,15 +36,13 @@ if ((tests)); then
     clang libclang-rt-14-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-    # keys typed into the real Standalone's window
-    xdotool
     # the LV2 test host on the library LV2 hosts use
     liblilv-dev
     # the .deb: cpack's dependency search (dpkg-shlibdeps) and dpkg-deb,
     # Debian's package checker and the menu entry's validator
     dpkg-dev lintian desktop-file-utils
-    # the packaged Standalone driven on Xvfb: pointer and keys, and a look
-    # at its window (xwd, and netpbm to count its colours)
+    # the built and the packaged Standalone driven on Xvfb: pointer and
+    # keys, and a look at its window (xwd, and netpbm to count its colours)
     xdotool x11-apps netpbm
     # the Turkish and German locales the preset-name tests switch to
     locales
