@@ -25,6 +25,9 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   # vector maths
   libxsimd-dev
+  # the CLAP headers the CLAP module builds on (clap/*.h under
+  # /usr/share/dpf/distrho/src)
+  dpf-source
   # lv2info: what an LV2 host sees in the installed bundle
   lilv-utils
   # fonts come from the npm registry

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 namespace
 {
@@ -69,8 +70,19 @@ PluginProcessor::PluginProcessor (DSPKernel* dspKernel, juce::String product, Pr
       productCode (std::move (product)),
       constructionTimeMs (juce::Time::getMillisecondCounterHiRes())
 {
+    const auto slots = kernel->getParameterList()->slotCount();
+    slotParameters.assign (slots, nullptr);
     for (auto* p : kernel->getParameterList()->getParameters())
-        kernel->setParameterValue (p->index, p->defaultValue, kernel->rampSamples.load());
+        slotParameters[static_cast<size_t> (p->index)] = parameters.getParameter (juce::String (p->id));
+    modulation = std::make_unique<std::atomic<float>[]> (slots);
+    requestedValues = std::make_unique<std::atomic<float>[]> (slots);
+    for (size_t slot = 0; slot < slots; ++slot)
+    {
+        modulation[slot].store (0.0f);
+        requestedValues[slot].store (std::numeric_limits<float>::quiet_NaN());
+    }
+    for (auto* p : kernel->getParameterList()->getParameters())
+        sendToKernel (p->index, p->defaultValue);
     slotListeners = std::make_unique<ParameterSlotListeners> (
         parameters, *kernel->getParameterList(), [this] (int slot, float value) { parameterChanged (slot, value); });
 
@@ -208,13 +220,51 @@ void PluginProcessor::processMidiMessages (MidiRange messages)
 
 void PluginProcessor::parameterChanged (int slot, float newValue)
 {
-    kernel->setParameterValue (slot, newValue, kernel->rampSamples.load());
+    sendToKernel (slot, newValue);
 
     // A replayed step brings its own mark back; a preset load sets it afterwards.
     if (onMessageThread() && (applyingPreset || undoManager.isPerformingUndoRedo()))
         return;
     presetManager->modified.store (true);
     presetManager->presetStatusChanged.store (true);
+}
+
+void PluginProcessor::sendToKernel (int slot, float storedValue)
+{
+    const auto* p = kernel->getParameterList()->parameterAt (slot);
+    if (p == nullptr || ! std::isfinite (storedValue))
+        return;
+    const auto index = static_cast<size_t> (slot);
+    const float offset = modulation[index].load (std::memory_order_relaxed);
+    float value = storedValue;
+    if (offset != 0.0f)
+    {
+        value = std::clamp (storedValue + offset, p->minimum, p->maximum);
+        // A stepped parameter moves by whole steps only.
+        if (p->displayType == Integer || p->displayType == OnOff)
+            value = std::round (value);
+    }
+    if (requestedValues[index].exchange (value, std::memory_order_relaxed) == value)
+        return;
+    kernel->setParameterValue (slot, value, kernel->rampSamples.load());
+}
+
+void PluginProcessor::setModulation (int slot, float offset)
+{
+    if (kernel->getParameterList()->parameterAt (slot) == nullptr || ! std::isfinite (offset))
+        return;
+    const auto index = static_cast<size_t> (slot);
+    if (modulation[index].exchange (offset, std::memory_order_relaxed) == offset)
+        return;
+    if (const auto* stored = slotParameters[index])
+        sendToKernel (slot, stored->convertFrom0to1 (stored->getValue()));
+}
+
+float PluginProcessor::getModulation (int slot) const
+{
+    return kernel->getParameterList()->parameterAt (slot) != nullptr
+               ? modulation[static_cast<size_t> (slot)].load (std::memory_order_relaxed)
+               : 0.0f;
 }
 
 void PluginProcessor::beginUserStep()

@@ -7,8 +7,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The host-facing processor for any kernel: owns the kernel, the host-visible
 // parameter state, the preset manager and the per-user settings file, forwards
@@ -50,6 +52,18 @@ public:
 
     // A state parameter changed (any thread).
     void parameterChanged (int slot, float newValue);
+
+    // A host's modulation of a parameter: an offset in the parameter's plain
+    // units added to its stored value on the way to the kernel, through the
+    // same clamps and glides, for as long as it is set. The stored value, the
+    // state and the editor never see it. Any thread, real-time safe.
+    void setModulation (int slot, float offset);
+    float getModulation (int slot) const;
+    // Sends a stored value (plus the slot's modulation) to the kernel, as a
+    // state change does, without telling anyone else (any thread, real-time
+    // safe). A format entry that applies host automation on the audio thread
+    // uses this at the event's sample; the state hears of it later.
+    void sendToKernel (int slot, float storedValue);
 
     // A change the user makes in the editor, as one step of the history
     // (message thread). What the state has not recorded yet goes to the step
@@ -120,6 +134,14 @@ protected:
 
 private:
     std::unique_ptr<ParameterSlotListeners> slotListeners;
+    // Per slot: the modulation offset, and the value the kernel was last
+    // asked to glide to (a second request for the same target would restart
+    // the glide from where it is, slowing it down).
+    std::unique_ptr<std::atomic<float>[]> modulation;
+    std::unique_ptr<std::atomic<float>[]> requestedValues;
+    // The state parameter of each slot (null for slots that hold none), found
+    // once so that the audio thread never looks one up by name.
+    std::vector<juce::RangedAudioParameter*> slotParameters;
 
     void copyTransport();
     // The loaded preset's name, a missing project preset's, or "Default".
