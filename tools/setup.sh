@@ -47,6 +47,8 @@ if ((tests)); then
     # the built and the packaged Standalone driven on Xvfb: pointer and
     # keys, and a look at its window (xwd, and netpbm to count its colours)
     xdotool x11-apps netpbm
+    # the CLAP test host's editor tests drag the editor's corner with XTest
+    libxtst-dev
     # the Turkish and German locales the preset-name tests switch to
     locales
   )
