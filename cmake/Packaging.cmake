@@ -1,6 +1,7 @@
 # The Linux package: a .deb made by CPack (cpack -G DEB in the build folder)
-# that puts the VST3 and LV2 bundles where hosts look for system-wide
-# plug-ins, /usr/lib/vst3 and /usr/lib/lv2, and the Standalone as
+# that puts the VST3 and LV2 bundles and the CLAP module where hosts look
+# for system-wide plug-ins, /usr/lib/vst3, /usr/lib/lv2 and /usr/lib/clap,
+# and the Standalone as
 # /usr/bin/velmor-chorus with a menu entry, an icon and a manual page; all
 # stripped. Its copyright (Debian's machine-readable format), changelog and
 # manual page are written from packaging/linux/. Included from the top
@@ -13,6 +14,8 @@ foreach(format VST3 LV2)
   string(TOLOWER ${format} folder)
   install(DIRECTORY "${bundle}" DESTINATION lib/${folder} USE_SOURCE_PERMISSIONS)
 endforeach()
+# A CLAP plug-in is a single file.
+install(PROGRAMS "$<TARGET_FILE:VelmorChorus_CLAP>" DESTINATION lib/clap)
 
 # The Standalone under a command name without spaces, found from the menus
 # through its desktop entry. The icon is the design's drawing itself, as a
@@ -57,9 +60,9 @@ install(CODE "set(VELMOR_LINUX_PACKAGING \"${VELMOR_LINUX_PACKAGING}\")")
 install(CODE [[
   set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
   file(GLOB_RECURSE libraries "${root}/lib/vst3/VELMOR Chorus.vst3/*.so" "${root}/lib/lv2/VELMOR Chorus.lv2/*.so")
-  foreach(binary IN LISTS libraries ITEMS "${root}/bin/velmor-chorus")
+  foreach(binary IN LISTS libraries ITEMS "${root}/lib/clap/VELMOR Chorus.clap" "${root}/bin/velmor-chorus")
     set(how --strip-all)
-    if(binary MATCHES "\\.so$")
+    if(binary MATCHES "\\.(so|clap)$")
       set(how --strip-unneeded)
     endif()
     execute_process(COMMAND strip ${how} --remove-section=.comment --remove-section=.note "${binary}"
@@ -86,11 +89,12 @@ set(CPACK_PACKAGE_VENDOR VELMOR)
 # The maker's support address: Debian wants a maintainer who can be written to.
 set(CPACK_PACKAGE_CONTACT "VELMOR Support <support@velmor.audio>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VELMOR Chorus: stereo chorus effect, VST3 and LV2 plug-ins and app")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VELMOR Chorus: stereo chorus effect, VST3, LV2 and CLAP plug-ins and app")
 set(CPACK_PACKAGE_DESCRIPTION
   "A stereo chorus with up to four modulated delay lines per channel, an input\n"
   "filter, feedback, stereo width and 32 factory presets, for hosts that load\n"
-  "VST3 or LV2 plug-ins from /usr/lib/vst3 and /usr/lib/lv2.\n"
+  "VST3, LV2 or CLAP plug-ins from /usr/lib/vst3, /usr/lib/lv2 and\n"
+  "/usr/lib/clap.\n"
   ".\n"
   "The application velmor-chorus (VELMOR Chorus in the desktop's menus) runs\n"
   "the chorus on a live audio input without a host.")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up for the Linux build only, builds the plug-in, installs
-# the VST3 bundle into ~/.vst3 and the LV2 bundle into ~/.lv2, shows what a
-# host sees when it loads each, and renders a demo signal through the
+# the VST3 bundle into ~/.vst3, the LV2 bundle into ~/.lv2 and the CLAP
+# module into ~/.clap, shows what a host sees when it loads the VST3 and the
+# LV2, and renders a demo signal through the
 # default sound. (The test suite and the Windows toolchain: tools/test.sh.)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,7 +12,7 @@ source tools/common.sh
 bash tools/setup.sh
 
 configure build -DCMAKE_BUILD_TYPE=Release -DVELMOR_WITH_TESTS=OFF -DVELMOR_WITH_BENCH=OFF
-cmake --build build -j2 --target VelmorChorus_VST3 VelmorChorus_LV2 VelmorChorus_Standalone \
+cmake --build build -j2 --target VelmorChorus_VST3 VelmorChorus_LV2 VelmorChorus_CLAP VelmorChorus_Standalone \
   velmor-chorus-info velmor-chorus-render
 
 # Copies a built bundle into a user plug-in folder, replacing an older copy.
@@ -27,6 +28,8 @@ install_bundle() {
 
 vst3="$(install_bundle "$(cat build/vst3-bundle-path.txt)" "$HOME/.vst3")"
 install_bundle "$(cat build/lv2-bundle-path.txt)" "$HOME/.lv2" >/dev/null
+# CLAP hosts look in ~/.clap (and /usr/lib/clap) for single-file modules.
+install_bundle "$(cat build/clap-module-path.txt)" "$HOME/.clap" >/dev/null
 echo
 build/tools/velmor-chorus-info "$vst3"
 echo

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs the whole test suite:
-#  1. ThreadSanitizer build of the unit, processor and real-time tests;
+#  1. ThreadSanitizer build of the unit, processor and real-time tests, and
+#     CLAP instances processing on threads of their own;
 #  2. AddressSanitizer build of the VST3 host and editor tests;
 #  3. bounded libFuzzer runs of the state and preset readers;
 #  4. the Windows x64 module and its installer (NSIS), cross-built with
 #     MinGW-w64, tested under Wine;
 #  5. the release build: every test (unit, processor, presets, editor under
-#     Xvfb, command-line tools, VST3 and LV2 hosts, the .deb package).
+#     Xvfb, command-line tools, VST3, LV2 and CLAP hosts, the .deb package).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -16,9 +17,9 @@ bash tools/setup.sh --tests
 
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZER=thread \
   -DVELMOR_WITH_HOST_TEST=OFF -DVELMOR_WITH_LV2_HOST_TEST=OFF -DVELMOR_WITH_BENCH=OFF
-cmake --build build-tsan -j2 --target vector_tests dsp_tests plugin_tests
+cmake --build build-tsan -j2 --target vector_tests dsp_tests plugin_tests clap_host_test
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j2 -L 'dsp|plugin'
+  ctest --test-dir build-tsan --output-on-failure -j2 -L 'dsp|plugin|clap'
 
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZER=address -DVELMOR_WITH_BENCH=OFF \
   -DVELMOR_WITH_LV2_HOST_TEST=OFF

@@ -1,5 +1,5 @@
 # Builds the .deb with CPack and checks it the way dpkg and a user see it:
-# its control fields, that it holds the two bundles, the Standalone with its
+# its control fields, that it holds the two bundles and the CLAP module, the Standalone with its
 # menu entry, icon and manual page, and its documents, nothing else; and,
 # extracted into a temporary root, that the libraries and the program are
 # stripped and find every library they link, that the copyright carries the
@@ -47,25 +47,26 @@ foreach(package IN ITEMS libc6 libstdc\\+\\+6 libgcc-s1 libfreetype6 libpng16-16
   endif()
 endforeach()
 
-# Contents: the two bundles, the Standalone with what puts it into the menus,
+# Contents: the two bundles, the CLAP module, the Standalone with what puts it into the menus,
 # and the documents; nothing else.
 run(dpkg-deb --contents "${deb}")
 message(STATUS "${out}")
 string(REGEX MATCHALL "\\./[^\n]*" entries "${out}")
-set(folders "usr|usr/bin|usr/lib|usr/lib/vst3|usr/lib/lv2|usr/share|usr/share/doc|usr/share/applications|usr/share/icons|usr/share/icons/hicolor|usr/share/icons/hicolor/scalable|usr/share/icons/hicolor/scalable/apps|usr/share/man|usr/share/man/man1")
+set(folders "usr|usr/bin|usr/lib|usr/lib/vst3|usr/lib/lv2|usr/lib/clap|usr/share|usr/share/doc|usr/share/applications|usr/share/icons|usr/share/icons/hicolor|usr/share/icons/hicolor/scalable|usr/share/icons/hicolor/scalable/apps|usr/share/man|usr/share/man/man1")
 foreach(entry IN LISTS entries)
   if(NOT entry MATCHES "^\\./((${folders})/?|usr/lib/vst3/VELMOR Chorus\\.vst3/.*|usr/lib/lv2/VELMOR Chorus\\.lv2/.*|usr/share/doc/velmor-chorus/.*)$")
-    if(NOT entry MATCHES "^\\./usr/(bin/velmor-chorus|share/applications/velmor-chorus\\.desktop|share/icons/hicolor/scalable/apps/velmor-chorus\\.svg|share/man/man1/velmor-chorus\\.1\\.gz)$")
+    if(NOT entry MATCHES "^\\./usr/(lib/clap/VELMOR Chorus\\.clap|bin/velmor-chorus|share/applications/velmor-chorus\\.desktop|share/icons/hicolor/scalable/apps/velmor-chorus\\.svg|share/man/man1/velmor-chorus\\.1\\.gz)$")
       message(FATAL_ERROR "unexpected entry in the package: ${entry}")
     endif()
   endif()
 endforeach()
 set(vst3_library "usr/lib/vst3/VELMOR Chorus.vst3/Contents/x86_64-linux/VELMOR Chorus.so")
 set(lv2_library "usr/lib/lv2/VELMOR Chorus.lv2/libVELMOR Chorus.so")
+set(clap_module "usr/lib/clap/VELMOR Chorus.clap")
 set(program "usr/bin/velmor-chorus")
 set(copyright "usr/share/doc/velmor-chorus/copyright")
 set(changelog "usr/share/doc/velmor-chorus/changelog.gz")
-foreach(path IN ITEMS "${vst3_library}" "${lv2_library}" "usr/lib/lv2/VELMOR Chorus.lv2/manifest.ttl"
+foreach(path IN ITEMS "${vst3_library}" "${lv2_library}" "${clap_module}" "usr/lib/lv2/VELMOR Chorus.lv2/manifest.ttl"
                       "usr/lib/lv2/VELMOR Chorus.lv2/dsp.ttl" "${program}" "usr/share/applications/velmor-chorus.desktop"
                       "usr/share/icons/hicolor/scalable/apps/velmor-chorus.svg" "usr/share/man/man1/velmor-chorus.1.gz"
                       "${copyright}" "${changelog}")
@@ -78,7 +79,7 @@ endforeach()
 file(REMOVE_RECURSE "${ROOT}")
 file(MAKE_DIRECTORY "${ROOT}")
 run(dpkg-deb --extract "${deb}" "${ROOT}")
-foreach(library IN ITEMS "${vst3_library}" "${lv2_library}" "${program}")
+foreach(library IN ITEMS "${vst3_library}" "${lv2_library}" "${clap_module}" "${program}")
   run(readelf --section-headers --wide "${ROOT}/${library}")
   if(out MATCHES "\\.symtab|\\.debug_")
     message(FATAL_ERROR "/${library} is not stripped")

@@ -524,7 +524,10 @@ private:
             if (blob.getSize() > maximumStateBytes)
                 return false;
         }
-        if (decodeStateBlob (blob.getData(), static_cast<int> (blob.getSize())) == nullptr)
+        // Only a state of this plug-in is taken (the processor ignores others
+        // silently; the host should hear that it failed).
+        const auto xml = decodeStateBlob (blob.getData(), static_cast<int> (blob.getSize()));
+        if (xml == nullptr || xml->getTagName() != processor->getParameters().state.getType().toString())
             return false;
         tellStateOfHostValues();
         {

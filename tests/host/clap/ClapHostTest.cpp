@@ -16,6 +16,10 @@
 #include <random>
 #include <thread>
 
+#if VELMOR_COUNT_ALLOCATIONS
+#include "support/AllocationCounter.h"
+#endif
+
 namespace
 {
 std::string modulePath()
@@ -499,3 +503,47 @@ TEST (ClapThreads, InstancesProcessInParallel)
     for (auto& p : instances)
         EXPECT_EQ (p->host.offMainThreadCalls.load(), 0);
 }
+
+#if VELMOR_COUNT_ALLOCATIONS
+// The audio thread's work, automation, modulation and the editor's changes
+// on their way to the host included, neither allocates nor frees.
+TEST (ClapRealtime, ProcessingWithEventsNeitherAllocatesNorFrees)
+{
+    Instance p;
+    ASSERT_TRUE (p.activate (rate, 256));
+    const auto input = testSignal (256);
+    Stereo output (input.size());
+    const std::vector<ParamEvent> events = { value (delayId, 12.0, 10), mod (delayId, 3.0, 20), value (linesId, 2.0, 30),
+                                             mod (dryWetId, -10.0, 40), value (frequencyId, 900.0, 200) };
+    p.process (input, output, 0, 256, events); // first touches
+    {
+        AllocationCounter counter;
+        (void) p.save();
+        EXPECT_GT (counter.allocations(), 0) << "the counter sees the module's allocations";
+    }
+    // Everything the host hands over is made before counting.
+    InputEvents withEvents (events), none;
+    float* in[2] = { const_cast<float*> (input.left.data()), const_cast<float*> (input.right.data()) };
+    float* out[2] = { output.left.data(), output.right.data() };
+    clap_audio_buffer_t inBuffer { in, nullptr, 2, 0, 0 }, outBuffer { out, nullptr, 2, 0, 0 };
+    clap_process_t process {};
+    process.frames_count = 256;
+    process.audio_inputs = &inBuffer;
+    process.audio_outputs = &outBuffer;
+    process.audio_inputs_count = 1;
+    process.audio_outputs_count = 1;
+    process.out_events = &p.sent.list;
+    p.sent.events.reserve (1000);
+    AllocationCounter counter;
+    for (int round = 0; round < 20; ++round)
+    {
+        process.in_events = &withEvents.list;
+        p.plugin->process (p.plugin, &process);
+        process.in_events = &none.list;
+        p.plugin->process (p.plugin, &process);
+        p.params->flush (p.plugin, &withEvents.list, &p.sent.list);
+    }
+    EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_EQ (counter.frees(), 0);
+}
+#endif
