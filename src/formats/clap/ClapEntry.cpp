@@ -223,7 +223,8 @@ private:
         timerSupport = hostExtension<clap_host_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
 
         juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        if (auto* messages = juce::MessageManager::getInstance(); ! messages->isThisTheMessageThread())
+            messages->setCurrentThreadAsMessageThread();
 
         processor.reset (dynamic_cast<PluginProcessor*> (createPluginFilter()));
         if (processor == nullptr)

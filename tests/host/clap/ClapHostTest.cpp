@@ -436,6 +436,25 @@ TEST (ClapParameters, FlushWhileInactiveSetsTheStoredValue)
     EXPECT_EQ (p.host.offMainThreadCalls.load(), 0);
 }
 
+// A host without timer-support: the audio thread asks for a main-thread
+// callback, in which the stored value reaches the state.
+TEST (ClapParameters, WithoutTimersAutomationReachesTheStateThroughCallbacks)
+{
+    Instance p (false);
+    EXPECT_TRUE (p.host.timers.empty());
+    ASSERT_TRUE (p.activate (rate, 256));
+    const auto input = testSignal (256);
+    Stereo output (input.size());
+    p.process (input, output, 0, 256, { value (delayId, 26.0, 100) });
+    EXPECT_TRUE (p.host.callbackRequested.load());
+    EXPECT_EQ (p.value (delayId), 26.0) << "the stored value at once";
+    p.idle();
+    Instance other;
+    ASSERT_TRUE (other.load (p.save()));
+    EXPECT_EQ (other.value (delayId), 26.0);
+    EXPECT_TRUE (p.sent.events.empty());
+}
+
 // One instance per thread, processing at once with automation and modulation
 // while the main thread reads values, texts and state: each sounds as the
 // same instance alone (and, under ThreadSanitizer, without a race).
