@@ -104,32 +104,32 @@ float largestDifference (const Stereo& a, const Stereo& b)
     return d;
 }
 
-// The parameter table as the VST3 shows it: names, CLAP ids (the slots),
-// plain ranges, stepping and the default's text.
+// The parameter table: names as the VST3 shows them, CLAP ids (the slots),
+// plain ranges and stepping. (The texts are held to the VST3's own in
+// ClapVst3StateTest.cpp.)
 struct ExpectedParameter
 {
     const char* name;
     clap_id id;
     double minimum, maximum;
     bool stepped;
-    const char* defaultText;
 };
 
 const std::vector<ExpectedParameter> expectedParameters = {
-    { "InputGain", 1, -30.0, 12.0, false, "0dB" },
-    { "InputFilterFrequency", 3, 20.0, 20000.0, false, "401Hz" },
-    { "InputFilterResonance", 2, -24.0, 24.0, false, "-3dB" },
-    { "InputFilterType", 4, 0.0, 1.0, true, "Off" },
-    { "DelayTime", 5, 1.0, 30.0, false, "15ms" },
-    { "DelayLineCount", 6, 1.0, 4.0, true, "4" },
-    { "DelayLinesOffset", 7, 0.0, 1.0, false, "1.0" },
-    { "StereoWidth", 8, 0.0, 1.0, false, "1.0" },
-    { "Feedback", 9, 0.0, 0.98, false, ".00" },
-    { "ModulationRate", 10, 0.025, 10.0, false, "1.00Hz" },
-    { "EqualDepths", 11, 0.0, 1.0, true, "On" },
-    { "ModulationDepthLeft", 12, 0.0, 100.0, false, "30%" },
-    { "ModulationDepthRight", 13, 0.0, 100.0, false, "30%" },
-    { "DryWet", 0, 0.0, 100.0, false, "50%" },
+    { "InputGain", 1, -30.0, 12.0, false },
+    { "InputFilterFrequency", 3, 20.0, 20000.0, false },
+    { "InputFilterResonance", 2, -24.0, 24.0, false },
+    { "InputFilterType", 4, 0.0, 1.0, true },
+    { "DelayTime", 5, 1.0, 30.0, false },
+    { "DelayLineCount", 6, 1.0, 4.0, true },
+    { "DelayLinesOffset", 7, 0.0, 1.0, false },
+    { "StereoWidth", 8, 0.0, 1.0, false },
+    { "Feedback", 9, 0.0, 0.98, false },
+    { "ModulationRate", 10, 0.025, 10.0, false },
+    { "EqualDepths", 11, 0.0, 1.0, true },
+    { "ModulationDepthLeft", 12, 0.0, 100.0, false },
+    { "ModulationDepthRight", 13, 0.0, 100.0, false },
+    { "DryWet", 0, 0.0, 100.0, false },
 };
 
 // The ids the tests use (stable: a saved project's automation refers to them).
@@ -176,7 +176,7 @@ TEST (ClapModule, DescribesTheChorusAsTheVst3Does)
     EXPECT_EQ (p.plugin->get_extension (p.plugin, "clap.tail"), nullptr);
 }
 
-TEST (ClapParameters, TheTableWithTheVst3sTexts)
+TEST (ClapParameters, TheTableAndTextsThatReadBack)
 {
     Instance p;
     const auto infos = p.parameterInfos();
@@ -193,7 +193,6 @@ TEST (ClapParameters, TheTableWithTheVst3sTexts)
         EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, expected.stepped);
         EXPECT_TRUE (info.flags & CLAP_PARAM_IS_AUTOMATABLE);
         EXPECT_TRUE (info.flags & CLAP_PARAM_IS_MODULATABLE);
-        EXPECT_EQ (p.text (info.id, info.default_value), expected.defaultText);
         const double current = p.value (info.id); // the start-up preset's
         EXPECT_GE (current, info.min_value);
         EXPECT_LE (current, info.max_value);

@@ -103,3 +103,28 @@ TEST (ClapVst3State, AStateTheVst3SavedLoadsToTheSameValuesAndSound)
     back.plugin->setStateInformation (hosting.getData(), static_cast<int> (hosting.getSize()));
     EXPECT_EQ (textsOf (*back.plugin), texts);
 }
+
+// Every parameter's text, at its default, its ends and between, is the one
+// the VST3 shows for the same value.
+TEST (ClapVst3State, ParameterTextsAreTheVst3s)
+{
+    auto vst3 = loadVst3();
+    ASSERT_NE (vst3.plugin, nullptr);
+    ClapModule module (clapModule);
+    ClapInstance clap (module, VELMOR_CLAP_ID);
+    for (const auto& info : clap.parameterInfos())
+    {
+        SCOPED_TRACE (info.name);
+        auto* p = findParameter (*vst3.plugin, info.name);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (clap.text (info.id, info.default_value), p->getText (p->getDefaultValue(), 100).toStdString());
+        for (float normalised : { 0.0f, 0.25f, 0.5f, 1.0f })
+        {
+            // The VST3's plain value for this position, as its text reads back.
+            const auto shown = p->getText (normalised, 100).toStdString();
+            const auto plain = clap.valueOf (info.id, shown.c_str());
+            ASSERT_TRUE (plain.has_value()) << shown;
+            EXPECT_EQ (clap.text (info.id, *plain), shown);
+        }
+    }
+}
