@@ -14,8 +14,11 @@ foreach(format VST3 LV2)
   string(TOLOWER ${format} folder)
   install(DIRECTORY "${bundle}" DESTINATION lib/${folder} USE_SOURCE_PERMISSIONS)
 endforeach()
-# A CLAP plug-in is a single file.
-install(PROGRAMS "$<TARGET_FILE:VelmorChorus_CLAP>" DESTINATION lib/clap)
+# A CLAP plug-in is a single file; CLAP hosts search /usr/lib/clap through
+# its subfolders. In the maker's folder rather than /usr/lib/clap itself,
+# where CPack would take it for a system library and have the package run
+# ldconfig.
+install(PROGRAMS "$<TARGET_FILE:VelmorChorus_CLAP>" DESTINATION lib/clap/VELMOR)
 
 # The Standalone under a command name without spaces, found from the menus
 # through its desktop entry. The icon is the design's drawing itself, as a
@@ -60,7 +63,7 @@ install(CODE "set(VELMOR_LINUX_PACKAGING \"${VELMOR_LINUX_PACKAGING}\")")
 install(CODE [[
   set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
   file(GLOB_RECURSE libraries "${root}/lib/vst3/VELMOR Chorus.vst3/*.so" "${root}/lib/lv2/VELMOR Chorus.lv2/*.so")
-  foreach(binary IN LISTS libraries ITEMS "${root}/lib/clap/VELMOR Chorus.clap" "${root}/bin/velmor-chorus")
+  foreach(binary IN LISTS libraries ITEMS "${root}/lib/clap/VELMOR/VELMOR Chorus.clap" "${root}/bin/velmor-chorus")
     set(how --strip-all)
     if(binary MATCHES "\\.(so|clap)$")
       set(how --strip-unneeded)
