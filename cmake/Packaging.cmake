@@ -3,11 +3,9 @@
 # plug-ins, /usr/lib/vst3 and /usr/lib/lv2, stripped. Included from the top
 # CMakeLists.txt for Linux builds with the plug-in.
 
-foreach(format VST3 LV2)
-  get_target_property(bundle VelmorChorus_${format} JUCE_PLUGIN_ARTEFACT_FILE)
-  string(TOLOWER ${format} folder)
-  install(DIRECTORY "${bundle}" DESTINATION lib/${folder} USE_SOURCE_PERMISSIONS)
-endforeach()
+get_target_property(vst3_bundle VelmorChorus_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+install(DIRECTORY "${vst3_bundle}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
+install(DIRECTORY "${VELMOR_LV2_BUNDLE}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
 # The typeface the editor embeds comes under the SIL Open Font License,
 # which travels with it.
 install(FILES ${PROJECT_SOURCE_DIR}/src/resources/fonts/OFL.txt
