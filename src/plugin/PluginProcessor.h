@@ -115,6 +115,9 @@ protected:
 
 private:
     std::unique_ptr<ParameterSlotListeners> slotListeners;
+    // The value each slot last asked the kernel for (NaN before the first).
+    std::unique_ptr<std::atomic<float>[]> requestedValues;
+    size_t requestedCount = 0;
 
     void copyTransport();
     // The state tree to store or restore, built from any tree of "PARAM" children.

@@ -125,10 +125,22 @@ void Lv2ChorusInstance::activate()
 {
     // Every block after activation sounds as if the plug-in had just been
     // made with the ports' values: filter, delay lines and modulation start
-    // from rest, and no glide is left over from before.
+    // from rest, on those values (the signal blocks take their starting
+    // points from them as they prepare), with no glide left over from
+    // before. Ports a host connects only later are taken as the first run
+    // finds them.
+    applyPortValues();
+    snapGlides();
     processor->prepareToPlay (sampleRate, int (blockCapacity));
     snapOnNextRun = true;
     active.store (true);
+}
+
+void Lv2ChorusInstance::snapGlides()
+{
+    for (auto* p : processor->getKernel().getParameterList()->getParameters())
+        if (auto* ramp = p->valueState.getRamp())
+            ramp->snap();
 }
 
 void Lv2ChorusInstance::deactivate()
@@ -174,9 +186,7 @@ void Lv2ChorusInstance::run (uint32_t sampleCount)
     if (snapOnNextRun)
     {
         snapOnNextRun = false;
-        for (auto* p : processor->getKernel().getParameterList()->getParameters())
-            if (auto* ramp = p->valueState.getRamp())
-                ramp->snap();
+        snapGlides();
     }
 
     const float* inLeft = audioIn[0];

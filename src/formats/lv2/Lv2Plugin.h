@@ -59,6 +59,7 @@ public:
 private:
     void timerCallback() override;
     void applyPortValues();
+    void snapGlides();
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::SharedResourcePointer<Lv2MessageLoop> messageLoop;

@@ -100,7 +100,10 @@ const char* const prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n
 
 const std::string pluginUri = VELMOR_LV2_URI;
 
-void writePlugin (std::ostream& out, const ParameterList& list, const std::string& binary)
+// `initial` holds what a new instance plays (its default preset), in the
+// list's order: a host that starts the plug-in on the ports' defaults then
+// hears the sound the plug-in starts with and sees its preset unmodified.
+void writePlugin (std::ostream& out, const ParameterList& list, const std::vector<float>& initial, const std::string& binary)
 {
     juce::StringArray version;
     version.addTokens (JucePlugin_VersionString, ".", "");
@@ -149,9 +152,10 @@ void writePlugin (std::ostream& out, const ParameterList& list, const std::strin
     uint32_t index = Lv2Ports::firstControl;
     for (const Parameter* p : list.getParameters())
     {
+        const float defaultValue = initial.at (index - Lv2Ports::firstControl);
         std::ostringstream port;
         port << "[\n\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"" << p->id
-             << "\" ;\n\t\tlv2:name " << quoted (spacedName (p->id)) << " ;\n\t\tlv2:default " << number (p->defaultValue)
+             << "\" ;\n\t\tlv2:name " << quoted (spacedName (p->id)) << " ;\n\t\tlv2:default " << number (defaultValue)
              << " ;\n\t\tlv2:minimum " << number (p->minimum) << " ;\n\t\tlv2:maximum " << number (p->maximum);
         std::vector<std::string> properties;
         if (p->displayType == OnOff && p->stepNames.size() == 2)
@@ -307,9 +311,16 @@ int main (int argc, char** argv)
     {
         const juce::ScopedJuceInitialiser_GUI juceInitialiser;
         const auto presets = factoryPresets();
+        ChorusProcessor fresh;
+        std::vector<float> initial;
+        for (const Parameter* p : fresh.getKernel().getParameterList()->getParameters())
+        {
+            auto* parameter = fresh.getParameters().getParameter (juce::String (p->id));
+            initial.push_back (parameter->convertFrom0to1 (parameter->getValue()));
+        }
         const ChorusParameterList table;
         std::ostringstream plugin, presetText, manifest;
-        writePlugin (plugin, table, binary);
+        writePlugin (plugin, table, initial, binary);
         writePresets (presetText, presets);
         writeManifest (manifest, binary, presets);
 
