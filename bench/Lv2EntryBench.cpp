@@ -97,9 +97,11 @@ struct Lv2Path final : Path
         const LV2_Feature* features[] = { &mapFeature, &optionsFeature, nullptr };
         descriptor = Lv2ChorusInstance::descriptor();
         handle = descriptor->instantiate (descriptor, sampleRate, "", features);
+        // The parameter table's defaults, the settings the kernel alone runs
+        // with, so that the three paths do the same work per sample.
         auto& instance = *static_cast<Lv2ChorusInstance*> (handle);
-        for (const auto* parameter : instance.getPortParameters())
-            controls.push_back (parameter->convertFrom0to1 (parameter->getValue()));
+        for (const auto* p : instance.getProcessor().getKernel().getParameterList()->getParameters())
+            controls.push_back (p->defaultValue);
         for (uint32_t i = 0; i < controls.size(); ++i)
             descriptor->connect_port (handle, Lv2Ports::firstControl + i, &controls[i]);
         descriptor->activate (handle);
@@ -133,6 +135,21 @@ struct Lv2Path final : Path
     std::vector<float> controls;
 };
 
+// The LV2 instance's own kernel, called directly: what the entry adds is the
+// difference to Lv2Path.
+struct Lv2KernelPath final : Path
+{
+    void run (std::vector<std::vector<float>>& audio, int blockSize) override
+    {
+        auto& kernel = dynamic_cast<FilterDSPKernel&> (static_cast<Lv2ChorusInstance*> (entry.handle)->getProcessor().getKernel());
+        for (size_t ch = 0; ch < 2; ++ch)
+            kernel.inputChannels[0][ch] = kernel.outputChannels[0][ch] = audio[ch].data();
+        for (int start = 0; start < framesPerTurn; start += blockSize)
+            kernel.process (size_t (std::min (blockSize, framesPerTurn - start)), size_t (start), 0);
+    }
+    Lv2Path entry;
+};
+
 template <typename P>
 void SmallAgainstLargeBlocks (benchmark::State& state)
 {
@@ -140,6 +157,7 @@ void SmallAgainstLargeBlocks (benchmark::State& state)
     const auto input = noise();
     auto audio = input;
     std::vector<double> ratios;
+    double fastestSmall = 1e9, fastestLarge = 1e9;
     const auto timeOne = [&] (Path& path, int blockSize)
     {
         audio = input;
@@ -157,17 +175,21 @@ void SmallAgainstLargeBlocks (benchmark::State& state)
             base = timeOne (large, largeBlock);
         state.SetIterationTime (cost);
         ratios.push_back (cost / base);
+        fastestSmall = std::min (fastestSmall, cost);
+        fastestLarge = std::min (fastestLarge, base);
         largeFirst = ! largeFirst;
     }
     std::nth_element (ratios.begin(), ratios.begin() + long (ratios.size() / 2), ratios.end());
     state.counters["32/1024"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
-    state.counters["ns/frame"] = benchmark::Counter (double (framesPerTurn) / 1e9,
-                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // The fastest turn of each: what the work costs when nothing else on the
+    // machine gets in its way.
+    state.counters["fastest"] = fastestSmall / fastestLarge;
 }
 
-BENCHMARK_TEMPLATE (SmallAgainstLargeBlocks, KernelPath)->Name ("Kernel")->UseManualTime()->Iterations (200)->Unit (benchmark::kMillisecond);
-BENCHMARK_TEMPLATE (SmallAgainstLargeBlocks, ProcessorPath)->Name ("Processor")->UseManualTime()->Iterations (200)->Unit (benchmark::kMillisecond);
-BENCHMARK_TEMPLATE (SmallAgainstLargeBlocks, Lv2Path)->Name ("Lv2Entry")->UseManualTime()->Iterations (200)->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (SmallAgainstLargeBlocks, KernelPath)->Name ("Kernel")->UseManualTime()->Iterations (300)->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (SmallAgainstLargeBlocks, ProcessorPath)->Name ("Processor")->UseManualTime()->Iterations (300)->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (SmallAgainstLargeBlocks, Lv2KernelPath)->Name ("Lv2Kernel")->UseManualTime()->Iterations (300)->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (SmallAgainstLargeBlocks, Lv2Path)->Name ("Lv2Entry")->UseManualTime()->Iterations (300)->Unit (benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -177,24 +199,26 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
             if (const auto found = run.counters.find ("32/1024"); found != run.counters.end())
-                ratios[run.run_name.str()] = found->second;
+                ratios[run.run_name.str()] = { found->second, run.counters.at ("fastest") };
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf ("\nCost per sample of 32-sample blocks / 1024-sample blocks (median of paired turns):\n");
+        std::printf ("\nCost per sample of 32-sample blocks / 1024-sample blocks\n"
+                     "(median of paired turns; fastest turn of each):\n");
         for (const auto& [name, label, target] :
              { std::tuple<const char*, const char*, const char*> { "Lv2Entry", "through the LV2 entry (run)", "  (target <= 1.15)" },
                { "Processor", "through the processor (processBlock)", "" },
+               { "Lv2Kernel", "the LV2 instance's kernel, called directly", "" },
                { "Kernel", "the kernel alone", "" } })
             for (const auto& [runName, ratio] : ratios)
                 if (runName.rfind (name, 0) == 0)
-                    std::printf ("  %-40s %.3fx%s\n", label, ratio, target);
+                    std::printf ("  %-44s %.3fx  %.3fx%s\n", label, ratio.first, ratio.second, target);
     }
 
 private:
-    std::map<std::string, double> ratios;
+    std::map<std::string, std::pair<double, double>> ratios;
 };
 } // namespace
 

@@ -8,9 +8,13 @@
 #include <lv2/options/options.h>
 
 #include <algorithm>
+#if JUCE_INTEL
+#include <xmmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace
 {
@@ -19,6 +23,35 @@ namespace
 // whole, up to the ceiling.
 constexpr uint32_t defaultBlockCapacity = 4096;
 constexpr uint32_t blockCapacityCeiling = 65536;
+
+// Flushes denormal numbers to zero while the kernel runs, as the processor's
+// processBlock does. Hosts mostly run their audio threads so already (Ardour
+// and Carla do): then the control register is only read, since writing it
+// costs more than a small block can spare.
+class DenormalsOff
+{
+public:
+#if JUCE_INTEL
+    DenormalsOff() : previous (_mm_getcsr())
+    {
+        if ((previous & flushBits) != flushBits)
+            _mm_setcsr (previous | flushBits);
+    }
+    ~DenormalsOff()
+    {
+        if ((previous & flushBits) != flushBits)
+            _mm_setcsr (previous);
+    }
+
+private:
+    // Flush-to-zero and denormals-are-zero.
+    static constexpr unsigned flushBits = 0x8040;
+    const unsigned previous;
+#else
+private:
+    const juce::ScopedNoDenormals noDenormals;
+#endif
+};
 
 const void* featureData (const LV2_Feature* const* features, const char* uri)
 {
@@ -70,6 +103,9 @@ Lv2ChorusInstance::Lv2ChorusInstance (double rate, const LV2_Feature* const* fea
 
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
     processor = std::make_unique<ChorusProcessor>();
+    kernelPointer = dynamic_cast<FilterDSPKernel*> (&processor->getKernel());
+    if (kernelPointer == nullptr || kernelPointer->inputChannels.empty() || kernelPointer->outputChannels.empty())
+        throw std::runtime_error ("the processor's kernel takes no audio buses");
     for (auto* p : processor->getKernel().getParameterList()->getParameters())
     {
         auto* parameter = processor->getParameters().getParameter (juce::String (p->id));
@@ -89,7 +125,6 @@ Lv2ChorusInstance::Lv2ChorusInstance (double rate, const LV2_Feature* const* fea
 
     processor->setRateAndBufferSizeDetails (sampleRate, int (blockCapacity));
     processor->prepareToPlay (sampleRate, int (blockCapacity));
-    midi.ensureSize (64);
     startTimerHz (30);
 }
 
@@ -158,26 +193,31 @@ std::optional<float> Lv2ChorusInstance::portValue (size_t control) const
 
 void Lv2ChorusInstance::applyPortValues()
 {
-    for (size_t i = 0; i < controls.size(); ++i)
-    {
-        if (controls[i] == nullptr)
-            continue;
-        const float value = *controls[i];
-        // Unchanged since the last run (the usual case), or no number at all.
-        if (value == seen[i] || ! std::isfinite (value))
-            continue;
-        seen[i] = value;
+    // Every block of every run: kept to a load and a compare per port, the
+    // rest out of line for the rare port that moved.
+    const float* const* ports = controls.data();
+    const float* last = seen.data();
+    for (size_t i = 0, count = controls.size(); i < count; ++i)
+        if (ports[i] != nullptr && *ports[i] != last[i])
+            applyPortValue (i, *ports[i]);
+}
 
-        auto* parameter = parameters[i];
-        const float normalised = parameter->convertTo0to1 (parameter->getNormalisableRange().getRange().clipValue (value));
-        if (normalised == parameter->getValue())
-            continue;
-        parameter->setValue (normalised);
-        // What JUCE's listener would pass on: the legal plain value.
-        processor->parameterChanged (slots[i], parameter->convertFrom0to1 (parameter->getValue()));
-        unreported[i].store (true, std::memory_order_release);
-        anyUnreported.store (true, std::memory_order_release);
-    }
+void Lv2ChorusInstance::applyPortValue (size_t i, float value)
+{
+    // No number at all leaves the parameter as it is.
+    if (! std::isfinite (value))
+        return;
+    seen[i] = value;
+
+    auto* parameter = parameters[i];
+    const float normalised = parameter->convertTo0to1 (parameter->getNormalisableRange().getRange().clipValue (value));
+    if (normalised == parameter->getValue())
+        return;
+    parameter->setValue (normalised);
+    // What JUCE's listener would pass on: the legal plain value.
+    processor->parameterChanged (slots[i], parameter->convertFrom0to1 (parameter->getValue()));
+    unreported[i].store (true, std::memory_order_release);
+    anyUnreported.store (true, std::memory_order_release);
 }
 
 void Lv2ChorusInstance::run (uint32_t sampleCount)
@@ -191,26 +231,54 @@ void Lv2ChorusInstance::run (uint32_t sampleCount)
 
     const float* inLeft = audioIn[0];
     float* outLeft = audioOut[0];
-    if (inLeft == nullptr || outLeft == nullptr)
+    if (inLeft == nullptr || outLeft == nullptr || sampleCount == 0)
         return;
     // Mono: a host that connects only the left pair hears the stereo chorus
     // of its signal fed to both sides, left side out.
-    const float* inRight = audioIn[1] != nullptr ? audioIn[1] : inLeft;
-    float* outRight = audioOut[1];
+    const float* in[2] = { inLeft, audioIn[1] != nullptr ? audioIn[1] : inLeft };
+    float* out[2] = { outLeft, audioOut[1] };
 
-    // Through a buffer of our own: LV2 lets a host hand the same memory to an
-    // input and an output, in any pairing.
+    // The kernel reads each channel's input while it writes that channel's
+    // output, slice by slice: in place, or from separate buffers, it runs on
+    // the host's memory. An output that is the other channel's input (LV2
+    // lets hosts pair buffers any way; a mono host's in-place buffer is
+    // both sides' input) goes through buffers of our own.
+    const bool direct = out[1] != nullptr && out[0] != in[1] && out[1] != in[0];
+    const DenormalsOff denormalsOff;
     for (uint32_t done = 0; done < sampleCount;)
     {
-        const uint32_t count = std::min (sampleCount - done, blockCapacity);
-        std::memcpy (workChannels[0], inLeft + done, count * sizeof (float));
-        std::memcpy (workChannels[1], inRight + done, count * sizeof (float));
-        buffer.setDataToReferTo (workChannels, 2, int (count));
-        processor->processBlock (buffer, midi);
-        std::memcpy (outLeft + done, workChannels[0], count * sizeof (float));
-        if (outRight != nullptr)
-            std::memcpy (outRight + done, workChannels[1], count * sizeof (float));
+        const uint32_t count = direct ? sampleCount : std::min (sampleCount - done, blockCapacity);
+        if (direct)
+            process (in, out, count);
+        else
+        {
+            std::memcpy (workChannels[0], in[0] + done, count * sizeof (float));
+            std::memcpy (workChannels[1], in[1] + done, count * sizeof (float));
+            process (workChannels, workChannels, count);
+            std::memcpy (out[0] + done, workChannels[0], count * sizeof (float));
+            if (out[1] != nullptr)
+                std::memcpy (out[1] + done, workChannels[1], count * sizeof (float));
+        }
         done += count;
+    }
+}
+
+// What the processor's processBlock does for an LV2 host, which sends no
+// MIDI and no transport: the kernel on the block's channels, in the slices
+// it holds.
+void Lv2ChorusInstance::process (const float* const* in, float* const* out, uint32_t count)
+{
+    auto& kernel = *kernelPointer;
+    for (size_t ch = 0; ch < FilterDSPKernel::maximumChannelsPerBus; ++ch)
+    {
+        kernel.inputChannels[0][ch] = const_cast<float*> (in[ch]);
+        kernel.outputChannels[0][ch] = out[ch];
+    }
+    for (uint32_t done = 0; done < count;)
+    {
+        const auto slice = std::min<uint32_t> (count - done, uint32_t (DSPKernel::maximumBlockSize));
+        kernel.process (slice, done, 0);
+        done += slice;
     }
 }
 

@@ -59,11 +59,14 @@ public:
 private:
     void timerCallback() override;
     void applyPortValues();
+    [[gnu::noinline]] void applyPortValue (size_t control, float value);
+    void process (const float* const* in, float* const* out, uint32_t count);
     void snapGlides();
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::SharedResourcePointer<Lv2MessageLoop> messageLoop;
     std::unique_ptr<ChorusProcessor> processor;
+    FilterDSPKernel* kernelPointer = nullptr;
     std::vector<juce::RangedAudioParameter*> parameters;
     std::vector<int> slots;
 
@@ -71,8 +74,6 @@ private:
     uint32_t blockCapacity = 4096;
     std::vector<float> work;
     float* workChannels[2] {};
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
 
     const float* audioIn[2] {};
     float* audioOut[2] {};
