@@ -196,14 +196,15 @@ void writePlugin (std::ostream& out, const ParameterList& list, const std::vecto
         << "\trdfs:comment \"The plug-in's state as XML: the loaded preset's name, whether it was modified, whether "
            "it is a user preset, and the parameter values.\" .\n\n";
 
-    // The editor, embedded in the host's window; it reaches the plug-in's
-    // preset manager and state through instance access.
+    // The editor, embedded in the host's window (or in one of its own when
+    // the host gives none and uses the show interface); it reaches the
+    // plug-in's preset manager and state through instance access.
     out << "<" << Lv2Ports::uiUri << ">\n"
         << "\ta ui:X11UI ;\n"
         << "\tlv2:binary <" << fileUri (binary) << "> ;\n"
-        << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-        << "\tlv2:optionalFeature ui:resize , ui:touch ;\n"
-        << "\tlv2:extensionData ui:idleInterface , ui:resize .\n";
+        << "\tlv2:requiredFeature ui:idleInterface , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+        << "\tlv2:optionalFeature ui:parent , ui:resize , ui:touch ;\n"
+        << "\tlv2:extensionData ui:idleInterface , ui:resize , ui:showInterface .\n";
 }
 
 struct FactoryPreset

@@ -48,8 +48,13 @@ public:
         addAndMakeVisible (*editor);
         setSize (editor->getWidth(), editor->getHeight());
         editor->addComponentListener (this);
-        addToDesktop (0, parentWindow);
-        setVisible (true);
+        // Embedded in the host's window; a host that gives none shows the
+        // editor in a window of its own through the show interface.
+        if (parentWindow != nullptr)
+        {
+            addToDesktop (0, parentWindow);
+            setVisible (true);
+        }
         processor.addListener (this);
         tellHostSize();
         writeDifferingPorts();
@@ -91,10 +96,36 @@ public:
     }
 
     // The host's UI thread serves JUCE's messages and the window's events.
+    // Non-zero once the user closed the editor's own window.
     int idle()
     {
         plugin.getMessageLoop().dispatchPending();
+        return closedByUser ? 1 : 0;
+    }
+
+    // The show interface: the editor in a window of its own, for hosts that
+    // do not embed it.
+    int show()
+    {
+        if (! isOnDesktop())
+            addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton
+                          | juce::ComponentPeer::windowIsResizable | juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+        toFront (true);
+        closedByUser = false;
         return 0;
+    }
+
+    int hide()
+    {
+        setVisible (false);
+        return 0;
+    }
+
+    void userTriedToCloseWindow() override
+    {
+        setVisible (false);
+        closedByUser = true;
     }
 
     // The host sets the size of its window.
@@ -220,6 +251,7 @@ private:
     const LV2UI_Touch* const touch;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool applyingPortEvent = false;
+    bool closedByUser = false;
     bool fittingEditor = false;
     bool followingEditor = false;
 };
@@ -231,6 +263,8 @@ const LV2UI_Descriptor* Lv2Ui::descriptor()
                                              {
                                                  return static_cast<Lv2ChorusUi*> (ui)->idle();
                                              } };
+    static const LV2UI_Show_Interface showInterface { [] (LV2UI_Handle ui) { return static_cast<Lv2ChorusUi*> (ui)->show(); },
+                                                      [] (LV2UI_Handle ui) { return static_cast<Lv2ChorusUi*> (ui)->hide(); } };
     static const LV2UI_Resize resize { nullptr, [] (LV2UI_Feature_Handle ui, int width, int height)
                                        { return static_cast<Lv2ChorusUi*> (ui)->hostResized (width, height); } };
 
@@ -241,14 +275,14 @@ const LV2UI_Descriptor* Lv2Ui::descriptor()
         {
             auto* instance = static_cast<Lv2ChorusInstance*> (const_cast<void*> (featureData (features, LV2_INSTANCE_ACCESS_URI)));
             void* parent = const_cast<void*> (featureData (features, LV2_UI__parent));
-            if (instance == nullptr || parent == nullptr || write == nullptr || widget == nullptr)
+            if (instance == nullptr || write == nullptr || widget == nullptr)
                 return nullptr;
             try
             {
                 auto* ui = new Lv2ChorusUi (*instance, write, controller, parent,
                                             static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize)),
                                             static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch)));
-                *widget = ui->widget();
+                *widget = parent != nullptr ? ui->widget() : nullptr;
                 return ui;
             }
             catch (...)
@@ -265,6 +299,8 @@ const LV2UI_Descriptor* Lv2Ui::descriptor()
                 return &idle;
             if (std::strcmp (uri, LV2_UI__resize) == 0)
                 return &resize;
+            if (std::strcmp (uri, LV2_UI__showInterface) == 0)
+                return &showInterface;
             return nullptr;
         }
     };

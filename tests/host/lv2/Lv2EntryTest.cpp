@@ -322,7 +322,7 @@ namespace
 // UI writes and asks for.
 struct UiHost
 {
-    explicit UiHost (Host& pluginHost) : host (pluginHost)
+    explicit UiHost (Host& pluginHost, bool embedded = true) : host (pluginHost)
     {
         display = XOpenDisplay (nullptr);
         if (display == nullptr)
@@ -343,7 +343,9 @@ struct UiHost
                   { static_cast<UiHost*> (h)->touches.push_back ({ port, grabbed }); } };
         touchFeature = { LV2_UI__touch, &touch };
         mapFeature = { LV2_URID__map, &host.urids.feature };
-        const LV2_Feature* features[] = { &instanceFeature, &parentFeature, &resizeFeature, &touchFeature, &mapFeature, nullptr };
+        const LV2_Feature* embedding[] = { &instanceFeature, &parentFeature, &resizeFeature, &touchFeature, &mapFeature, nullptr };
+        const LV2_Feature* ownWindow[] = { &instanceFeature, &touchFeature, &mapFeature, nullptr };
+        const LV2_Feature* const* features = embedded ? embedding : ownWindow;
         descriptor = Lv2Ui::descriptor();
         ui = descriptor->instantiate (descriptor, VELMOR_LV2_URI, "", write, this, &widget, features);
         idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
@@ -507,4 +509,39 @@ TEST (Lv2Ui, HostAndCornerResizeTheEditor)
     editor->setSize (initial.first, initial.second);
     ui.pump();
     EXPECT_EQ (ui.size, initial);
+}
+
+// A host that does not embed UIs shows and hides the editor in a window of
+// its own, and learns from idle when the user closed it.
+TEST (Lv2Ui, ShownInItsOwnWindowWhenTheHostEmbedsNothing)
+{
+    Host host;
+    ASSERT_NE (host.handle, nullptr);
+    UiHost ui (host, false);
+    ASSERT_NE (ui.display, nullptr) << "needs an X display (Xvfb)";
+    ASSERT_NE (ui.ui, nullptr);
+    const auto* show = static_cast<const LV2UI_Show_Interface*> (ui.descriptor->extension_data (LV2_UI__showInterface));
+    ASSERT_NE (show, nullptr);
+    auto* editor = host.instance().getProcessor().getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_FALSE (editor->isShowing());
+
+    EXPECT_EQ (show->show (ui.ui), 0);
+    ui.pump (200);
+    EXPECT_TRUE (editor->isShowing());
+    auto* window = editor->getTopLevelComponent();
+    ASSERT_NE (window->getPeer(), nullptr);
+    EXPECT_TRUE (window->getPeer()->getStyleFlags() & juce::ComponentPeer::windowHasCloseButton);
+    EXPECT_EQ (ui.idle->idle (ui.ui), 0);
+
+    EXPECT_EQ (show->hide (ui.ui), 0);
+    ui.pump (100);
+    EXPECT_FALSE (editor->isShowing());
+
+    // The user closes the shown window: idle tells the host.
+    show->show (ui.ui);
+    ui.pump (100);
+    window->userTriedToCloseWindow();
+    EXPECT_EQ (ui.idle->idle (ui.ui), 1);
+    EXPECT_FALSE (editor->isShowing());
 }

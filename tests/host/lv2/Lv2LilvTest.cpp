@@ -224,11 +224,13 @@ TEST (Lv2Lilv, EditorIsAnX11UiTheHostCanResize)
     EXPECT_TRUE (lilv_ui_is_a (ui, loaded.uri (LV2_UI__X11UI)));
     const auto* uiUri = lilv_ui_get_uri (ui);
     EXPECT_EQ (loaded.values (uiUri, LV2_CORE__requiredFeature),
-               (std::set<std::string> { LV2_INSTANCE_ACCESS_URI, LV2_UI__idleInterface, LV2_UI__parent }));
+               (std::set<std::string> { LV2_INSTANCE_ACCESS_URI, LV2_UI__idleInterface }));
     const auto optional = loaded.values (uiUri, LV2_CORE__optionalFeature);
     EXPECT_TRUE (optional.count (LV2_UI__resize)) << "the host may tell it its size";
+    EXPECT_TRUE (optional.count (LV2_UI__parent)) << "embedded, or shown in its own window";
     EXPECT_FALSE (optional.count (LV2_UI__noUserResize) || loaded.values (uiUri, LV2_CORE__requiredFeature).count (LV2_UI__noUserResize));
-    EXPECT_EQ (loaded.values (uiUri, LV2_CORE__extensionData), (std::set<std::string> { LV2_UI__idleInterface, LV2_UI__resize }));
+    EXPECT_EQ (loaded.values (uiUri, LV2_CORE__extensionData),
+               (std::set<std::string> { LV2_UI__idleInterface, LV2_UI__resize, LV2_UI__showInterface }));
     lilv_uis_free (uis);
 }
 
