@@ -70,7 +70,16 @@ struct KernelPath final : Path
 
 struct ProcessorPath final : Path
 {
-    ProcessorPath() { processor.prepareToPlay (sampleRate, largeBlock); }
+    ProcessorPath()
+    {
+        // The parameter table's defaults, as the other paths run.
+        for (const auto* p : processor.getKernel().getParameterList()->getParameters())
+        {
+            auto* parameter = processor.getParameters().getParameter (juce::String (p->id));
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (p->defaultValue));
+        }
+        processor.prepareToPlay (sampleRate, largeBlock);
+    }
     void run (std::vector<std::vector<float>>& audio, int blockSize) override
     {
         juce::MidiBuffer midi;
