@@ -48,7 +48,10 @@ struct LoadedBundle
             lilv_world_load_bundle (world, bundleUri);
             lilv_node_free (bundleUri);
         }
-        lilv_world_load_specifications (world);
+        // LV2's core vocabulary, then the plug-in classes it defines.
+        LilvNode* core = lilv_new_uri (world, "http://lv2plug.in/ns/lv2core");
+        lilv_world_load_resource (world, core);
+        lilv_node_free (core);
         lilv_world_load_plugin_classes (world);
         LilvNode* uri = lilv_new_uri (world, pluginUri.c_str());
         plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
