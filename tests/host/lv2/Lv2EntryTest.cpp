@@ -221,6 +221,52 @@ TEST (Lv2Entry, InstantiatesWithTheBlockLengthInAnyWidthOrWithout)
     }
 }
 
+// A port that moves while the plug-in runs glides as a VST3 host's
+// automation of the same parameter does: sample for sample the sound of the
+// processor whose parameter the host set at the same block.
+TEST (Lv2Entry, PortChangesGlideAsHostAutomationDoes)
+{
+    Host host;
+    ASSERT_NE (host.handle, nullptr);
+    ChorusProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    host.descriptor->activate (host.handle);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    float largest = 0.0f, moved = 0.0f;
+    double phase = 0.0;
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 10 || block == 31)
+        {
+            const float delay = block == 10 ? 24.0f : 6.0f, rate = block == 10 ? 4.5f : 0.3f;
+            host.set ("DelayTime", delay);
+            host.set ("ModulationRate", rate);
+            for (const auto& [id, value] : { std::pair { "DelayTime", delay }, std::pair { "ModulationRate", rate } })
+            {
+                auto* parameter = processor.getParameters().getParameter (id);
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            }
+        }
+        for (int i = 0; i < 512; ++i, phase += 0.05)
+            host.in[0][size_t (i)] = host.in[1][size_t (i)] = float (0.5 * std::sin (phase)),
+            buffer.setSample (0, i, host.in[0][size_t (i)]), buffer.setSample (1, i, host.in[0][size_t (i)]);
+        host.descriptor->run (host.handle, 512);
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                largest = std::max (largest, std::abs (host.out[size_t (ch)][size_t (i)] - buffer.getSample (ch, i)));
+                moved = std::max (moved, std::abs (buffer.getSample (ch, i) - host.in[size_t (ch)][size_t (i)]));
+            }
+        // The message thread tells the listeners meanwhile, as it may at any time.
+        host.instance().reportHostValues();
+    }
+    EXPECT_EQ (largest, 0.0f);
+    EXPECT_GT (moved, 0.1f) << "the chorus changed the signal";
+}
+
 #if VELMOR_COUNT_ALLOCATIONS
 // run neither allocates nor frees, whatever the block length and however the
 // ports move between blocks.
