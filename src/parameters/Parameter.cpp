@@ -98,6 +98,25 @@ std::string Parameter::getText (float value, int maximumLength) const
     }
 }
 
+std::string parameterUnit (ParameterDisplayType type)
+{
+    switch (type)
+    {
+        case Decibels: return "dB";
+        case Frequency:
+        case Rate: return "Hz";
+        case Milliseconds: return "ms";
+        case Seconds: return "s";
+        case Percent: return "%";
+        case Degrees: return "\xc2\xb0";
+        case Generic:
+        case Integer:
+        case OnOff:
+        case Decimal:
+        default: return {};
+    }
+}
+
 float SyncRateParameter::selectedRatio (float value) const
 {
     if (syncOptions == nullptr || syncOptions->empty())

@@ -98,6 +98,11 @@ public:
     float selectedRatio (float value) const;
 };
 
+// The unit a display type shows its values in, as plain text ("dB", "Hz",
+// "ms", "%", "s", the degree sign), or empty for unitless types: the one word plug-in
+// formats turn into their own unit labels.
+std::string parameterUnit (ParameterDisplayType type);
+
 // Fixed-point text with `decimals` decimals; inside ±1 ranges the leading zero
 // is dropped (0.5 -> .50).
 std::string formatNumber (double value, int decimals, bool dropLeadingZero);

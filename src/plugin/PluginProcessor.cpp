@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 namespace
 {
@@ -69,6 +70,10 @@ PluginProcessor::PluginProcessor (DSPKernel* dspKernel, juce::String product, Pr
       productCode (std::move (product)),
       constructionTimeMs (juce::Time::getMillisecondCounterHiRes())
 {
+    requestedCount = kernel->getParameterList()->slotCount();
+    requestedValues = std::make_unique<std::atomic<float>[]> (requestedCount);
+    for (size_t i = 0; i < requestedCount; ++i)
+        requestedValues[i].store (std::numeric_limits<float>::quiet_NaN());
     for (auto* p : kernel->getParameterList()->getParameters())
         kernel->setParameterValue (p->index, p->defaultValue, kernel->rampSamples.load());
     slotListeners = std::make_unique<ParameterSlotListeners> (
@@ -208,7 +213,13 @@ void PluginProcessor::processMidiMessages (MidiRange messages)
 
 void PluginProcessor::parameterChanged (int slot, float newValue)
 {
-    kernel->setParameterValue (slot, newValue, kernel->rampSamples.load());
+    // A value the kernel was already asked for keeps its glide going instead
+    // of starting it over: a format entry that sets values on the audio
+    // thread without JUCE's listeners reports them to the listeners later,
+    // on the message thread, and that report must not change the sound.
+    const bool repeated = slot >= 0 && size_t (slot) < requestedCount && requestedValues[size_t (slot)].exchange (newValue) == newValue;
+    if (! repeated)
+        kernel->setParameterValue (slot, newValue, kernel->rampSamples.load());
 
     // A replayed step brings its own mark back; a preset load sets it afterwards.
     if (onMessageThread() && (applyingPreset || undoManager.isPerformingUndoRedo()))

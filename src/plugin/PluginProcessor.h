@@ -120,6 +120,9 @@ protected:
 
 private:
     std::unique_ptr<ParameterSlotListeners> slotListeners;
+    // The value each slot last asked the kernel for (NaN before the first).
+    std::unique_ptr<std::atomic<float>[]> requestedValues;
+    size_t requestedCount = 0;
 
     void copyTransport();
     // The loaded preset's name, a missing project preset's, or "Default".

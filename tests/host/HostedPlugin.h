@@ -46,12 +46,19 @@ inline juce::Array<juce::AudioProcessorParameter*> chorusParameters (juce::Audio
     return result;
 }
 
-// The host parameter named `id`, or null.
+// The host parameter named `id` (VST3), or whose identifier is `id` (JUCE's
+// LV2 host names a control port's parameter "sym:" and the port's symbol),
+// or null.
 inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
 {
     for (auto* p : chorusParameters (plugin))
+    {
         if (p->getName (100) == id)
             return p;
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p); hosted != nullptr
+                                                                                  && (hosted->getParameterID() == id || hosted->getParameterID() == "sym:" + id))
+            return p;
+    }
     return nullptr;
 }
 

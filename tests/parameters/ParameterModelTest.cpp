@@ -58,6 +58,40 @@ TEST (ParameterText, FollowsDisplayTypeUnitsAndDecimals)
         EXPECT_EQ (textFor (c), c.text) << "value " << c.value << ", type " << c.from.displayType;
 }
 
+// The unit word formats show beside a value is the one its text ends in
+// (the Hz of a rate given in hertz; no unit for unitless types).
+TEST (ParameterText, UnitIsTheOneTheTextShows)
+{
+    const struct
+    {
+        ParameterTemplate from;
+        float value;
+    } cases[] = {
+        { makeTemplate (-30, 12, Decibels), -3.0f },
+        { makeTemplate (20, 20000, Frequency), 400.0f },
+        { makeTemplate (0.025f, 10, Rate, ParameterFlags::rateInHertz), 1.0f },
+        { makeTemplate (1, 30, Milliseconds), 15.0f },
+        { makeTemplate (0, 10, Seconds), 2.0f },
+        { makeTemplate (0, 100, Percent), 50.0f },
+        { makeTemplate (0, 360, Degrees), 90.0f },
+        { makeTemplate (1, 4, Integer), 3.0f },
+        { makeTemplate (0, 1, Generic), 0.5f },
+        { makeTemplate (0, 10, Decimal), 3.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = Parameter (0, "P", c.from, c.from.minimum).getText (c.value, 16);
+        const auto unit = parameterUnit (c.from.displayType);
+        std::string digits = text;
+        digits.erase (digits.size() - unit.size());
+        EXPECT_TRUE (text.size() > unit.size() && text.compare (text.size() - unit.size(), unit.size(), unit) == 0)
+            << text << " / " << unit;
+        EXPECT_NO_THROW ((void) std::stod (digits)) << text << " is a number and its unit";
+        EXPECT_EQ (digits.find_first_not_of ("-.0123456789"), std::string::npos) << text;
+    }
+    EXPECT_EQ (parameterUnit (OnOff), "");
+}
+
 TEST (ParameterText, TextFunctionWinsOverDisplayTypeButNotOverChoices)
 {
     ParameterTemplate t = makeTemplate (0, 10, Percent);
