@@ -143,6 +143,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int)
 
 void PluginProcessor::copyTransport()
 {
+    kernel->timeKnown = kernel->beatKnown = false;
+    kernel->isPlaying = false;
     auto* playHead = getPlayHead();
     if (playHead == nullptr)
         return;
@@ -150,10 +152,14 @@ void PluginProcessor::copyTransport()
     if (! position.hasValue())
         return;
 
-    if (const auto bpm = position->getBpm())
+    // A tempo or position no song has is as good as none.
+    if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm) && *bpm > 0.0 && *bpm < 10000.0)
         kernel->tempo = *bpm;
-    if (const auto ppq = position->getPpqPosition())
+    if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
+    {
         kernel->ppqPosition = *ppq;
+        kernel->beatKnown = true;
+    }
     if (const auto signature = position->getTimeSignature())
     {
         kernel->timeSignatureNumerator = signature->numerator;
@@ -161,7 +167,10 @@ void PluginProcessor::copyTransport()
     }
     kernel->isPlaying = position->getIsPlaying();
     if (const auto samples = position->getTimeInSamples())
+    {
         kernel->timeInSamples = static_cast<double> (*samples);
+        kernel->timeKnown = true;
+    }
     if (const auto loop = position->getLoopPoints())
     {
         kernel->loopStartPpq = loop->ppqStart;
