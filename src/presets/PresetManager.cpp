@@ -343,6 +343,7 @@ bool PresetManager::selectPresetByName (const juce::String& name, bool load, int
             lastLoadedPreset = preset;
             lastLoadedRewritten = false;
             missingName.clear();
+            loadedValues = {};
             presetStatusChanged = true;
             return true;
         }
@@ -356,7 +357,13 @@ void PresetManager::restoreProjectPreset (const juce::String& name, bool wasModi
     pendingPresetName = name;
     modified = wasModified;
     if (selectPresetByName (name, false, wasUserPreset ? UserFile : Factory))
+    {
+        // Unchanged, the project's values are the preset's own.
+        const auto values = ! wasModified && delegate != nullptr ? delegate->getState() : juce::ValueTree();
+        const juce::ScopedLock lock (listLock);
+        loadedValues = values;
         return;
+    }
 
     // Not on this machine: keeping the previous preset as loaded would show
     // its name, store it in the project and let SAVE overwrite it with the
@@ -367,6 +374,7 @@ void PresetManager::restoreProjectPreset (const juce::String& name, bool wasModi
     currentPreset = nullptr;
     missingName = name;
     missingIsUserPreset = wasUserPreset;
+    loadedValues = {};
     presetStatusChanged = true;
 }
 
@@ -432,6 +440,7 @@ PresetManager::LoadResult PresetManager::load (Preset* preset)
 
     const auto before = status();
     delegate->applyState (result.state);
+    const auto values = delegate->getState();
     modified = false;
     presetStatusChanged = true;
     presetLoaded (preset, result.stringProperties);
@@ -441,6 +450,7 @@ PresetManager::LoadResult PresetManager::load (Preset* preset)
         lastLoadedPreset = preset;
         lastLoadedRewritten = false;
         missingName.clear();
+        loadedValues = values;
     }
     delegate->recordPresetStatus (before, status());
     return LoadResult::loaded;
@@ -451,6 +461,7 @@ PresetStatus PresetManager::status() const
     PresetStatus result;
     result.modified = modified.load();
     const juce::ScopedLock lock (listLock);
+    result.values = loadedValues;
     if (lastLoadedPreset == nullptr)
     {
         result.name = missingName;
@@ -494,6 +505,10 @@ void PresetManager::restoreStatus (const PresetStatus& wanted)
                 missingIsUserPreset = wanted.source != 0 ? wanted.source == UserFile : wanted.missingIsUserPreset;
             }
         }
+    }
+    {
+        const juce::ScopedLock lock (listLock);
+        loadedValues = wanted.values;
     }
     modified = wanted.modified;
     presetStatusChanged = true;
@@ -662,6 +677,7 @@ bool PresetManager::deletePreset (Preset* preset)
         lastLoadedRewritten = false;
         currentPreset = nullptr;
         missingName.clear();
+        loadedValues = {};
     }
     presetStatusChanged = true;
     // The user removed the preset, and its star with it.
