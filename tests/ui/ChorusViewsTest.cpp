@@ -166,7 +166,7 @@ TEST_F (ChorusViewsTest, FilterViewDrawsTheDefaultLowShelfAndReadsItsValues)
     auto& view = filter.view();
     view.filterType = BiquadFilterType::LowShelf;
     const auto image = paintedBy (view);
-    EXPECT_EQ (view.label.getText(), "F: 400Hz / Q: -3.00dB");
+    EXPECT_EQ (view.label.getText(), "F: 400Hz / Q: -3.0dB");
 
     // 3 dB below the centre line at the left edge, on it at the right edge.
     const int w = image.getWidth(), h = image.getHeight();
@@ -234,7 +234,7 @@ TEST_F (ChorusViewsTest, FilterViewDragMovesFrequencyOnAPitchScaleAndResonanceLi
     EXPECT_NEAR (value ("InputFilterResonance"), -24.0f, 1e-3f);
     editor->tick();
     paintedBy (view);
-    EXPECT_EQ (view.label.getText(), "F: 20000Hz / Q: -24.00dB");
+    EXPECT_EQ (view.label.getText(), "F: 20000Hz / Q: -24.0dB");
 }
 
 TEST_F (ChorusViewsTest, FilterViewIgnoresTheRightButton)

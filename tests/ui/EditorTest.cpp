@@ -271,19 +271,19 @@ TEST_F (EditorFixture, RightClickOpensValueEntryWithoutMovingTheKnob)
 
     // The value entry covers the body: close it before the next right-click.
     editor->getControlEditor().setVisible (false);
-    // The filter display reports both of its axes, named from their ids.
+    // The filter display reports both of its axes, by their spoken names.
     auto& filter = container (inputFilterFrequency);
     click (filter, filter.getLocalBounds().getCentre(), true);
     ASSERT_EQ (editor->getEditedControls().size(), 2u);
-    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "INPUT FILTER FREQUENCY");
-    EXPECT_EQ (editor->getEditedControls()[1].second.displayName, "INPUT FILTER RESONANCE");
+    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "Filter frequency");
+    EXPECT_EQ (editor->getEditedControls()[1].second.displayName, "Filter resonance");
 
-    // The depth link has no title: its name comes from the id.
+    // The depth link has no caption: its spoken name names it.
     editor->getControlEditor().setVisible (false);
     auto& link = container (equalDepths);
     click (link, { 2, 2 }, true);
     ASSERT_EQ (editor->getEditedControls().size(), 1u);
-    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "EQUAL DEPTHS");
+    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "Link depths");
 }
 
 TEST_F (EditorFixture, FramesRunWithAndWithoutAWindowAndTooltipsOnlyWhileThePointerIsOver)

@@ -591,9 +591,9 @@ void XYControlContainer::requestValueEntry()
     if (delegate == nullptr)
         return;
     ControlInfo xInfo, yInfo;
-    xInfo.displayName = displayNameFor (xRange.id);
+    xInfo.displayName = spokenNames[1].isNotEmpty() ? spokenNames[1] : displayNameFor (xRange.id);
     xInfo.parameter = view->xParameter;
-    yInfo.displayName = displayNameFor (yRange.id);
+    yInfo.displayName = spokenNames[2].isNotEmpty() ? spokenNames[2] : displayNameFor (yRange.id);
     yInfo.parameter = view->yParameter;
     delegate->editControls ({ xInfo, yInfo });
 }

@@ -93,6 +93,7 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
         container->delegate = this;
         container->attach (state, processor.getKernel());
         container->setSpokenTitles (description.spokenTitles);
+        container->spokenNames = description.spokenTitles;
         container->separators[0] = description.separators[0];
         container->separators[1] = description.separators[1];
 

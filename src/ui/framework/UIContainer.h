@@ -59,6 +59,9 @@ public:
     static juce::String displayNameFor (const juce::String& id);
 
     UIContainerDelegate* delegate = nullptr;
+    // The design's spoken titles (see setSpokenTitles), which also name a
+    // control without a caption in its value entry.
+    juce::StringArray spokenNames;
     bool separators[2] = { false, false };
     bool needsUpdate = false;
     ParameterBase* const parameter;
