@@ -553,3 +553,47 @@ TEST (HeaderWithoutEditor, BrowserRequestsUseTheLastLoadedPreset)
     ASSERT_GE (header.getBrowser().getSelectedPresetRow(), 0);
     EXPECT_EQ (rows[size_t (header.getBrowser().getSelectedPresetRow())], manager.getCurrentPreset());
 }
+
+// A preset name keeps to one line: at the button's font where it fits, else
+// smaller, but never below half the button's height, and then cut short.
+TEST_F (HeaderFixture, LongPresetNamesKeepToOneLegibleLine)
+{
+    auto& header = editor->getHeader();
+    auto& button = header.presetNameButton;
+    auto& look = dynamic_cast<PresetButtonLookAndFeel&> (button.getLookAndFeel());
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    struct Case
+    {
+        const char* name;
+        bool whole; // shown whole
+    };
+    const Case cases[] = { { "RAINBOW", true },
+                           { "SUBTLESTEREOIZER - XQV", true },
+                           { "THE QUICK BROWN FOX JUMPS OVER A LAZY DOG", false },
+                           { "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", false } };
+    for (float scale : { 0.8f, 1.0f, 1.5f })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (scale));
+            editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+            header.updatePresetName (c.name);
+            const auto laidOut = look.layOutButtonText (button);
+            const float h = static_cast<float> (button.getHeight());
+            // One line: it fits the width, and two lines of it would not fit the height.
+            EXPECT_LE (laidOut.font.getStringWidthFloat (laidOut.text), static_cast<float> (laidOut.area.getWidth()));
+            EXPECT_GE (laidOut.font.getHeight(), 0.5f * h - 0.01f);
+            EXPECT_GT (2.0f * laidOut.font.getHeight(), static_cast<float> (laidOut.area.getHeight()));
+            if (c.whole)
+            {
+                EXPECT_EQ (laidOut.text, button.getButtonText());
+            }
+            else
+            {
+                // The start of the name, then the ellipsis; the tip has it all.
+                ASSERT_TRUE (laidOut.text.endsWith (ellipsis)) << laidOut.text;
+                EXPECT_TRUE (button.getButtonText().startsWith (laidOut.text.dropLastCharacters (1).trimEnd()));
+                EXPECT_GE (laidOut.text.length(), 10);
+                EXPECT_TRUE (button.getTooltip().contains (c.name));
+            }
+        }
+}

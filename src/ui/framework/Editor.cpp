@@ -1,5 +1,6 @@
 #include "ui/framework/Editor.h"
 
+#include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/lookandfeel/UiMetrics.h"
 
 #include <cmath>
@@ -94,6 +95,7 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
         container->attach (state, processor.getKernel());
         container->setSpokenTitles (description.spokenTitles);
         container->spokenNames = description.spokenTitles;
+        container->setTooltip (description.tooltip);
         container->separators[0] = description.separators[0];
         container->separators[1] = description.separators[1];
 
@@ -260,8 +262,7 @@ void Editor::timerCallback()
 
 void Editor::PointerTracker::mouseEnter (const juce::MouseEvent&)
 {
-    if (editor.tooltipWindow == nullptr)
-        editor.tooltipWindow = std::make_unique<juce::TooltipWindow> (&editor, 700);
+    editor.getTooltipWindow();
 }
 
 void Editor::PointerTracker::mouseExit (const juce::MouseEvent& event)
@@ -270,6 +271,16 @@ void Editor::PointerTracker::mouseExit (const juce::MouseEvent& event)
     // leaving the editor's area ends the tooltips.
     if (! editor.getLocalBounds().contains (event.getEventRelativeTo (&editor).getPosition()))
         editor.tooltipWindow.reset();
+}
+
+ControlTooltipWindow& Editor::getTooltipWindow()
+{
+    if (tooltipWindow == nullptr)
+    {
+        const ScopedUiMetrics scope (metrics);
+        tooltipWindow = std::make_unique<ControlTooltipWindow> (*this, standardFont().getHeight());
+    }
+    return *tooltipWindow;
 }
 
 Section* Editor::firstSectionShowing (int index) const
@@ -675,6 +686,8 @@ void Editor::resized()
     getHeader().getBrowser().setBounds (body);
     getHeader().getAboutOverlay().setBounds (body);
 
+    if (tooltipWindow != nullptr)
+        tooltipWindow->setFontHeight (standardFont().getHeight());
     if (editorInitialised)
         processor.lastEditorSize = { true, w, h };
 }

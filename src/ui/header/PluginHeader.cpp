@@ -62,7 +62,11 @@ PluginHeader::PluginHeader (const juce::XmlElement* appIconDescription, juce::Im
     setImage (redoButton, renderIcon (UndoPath(), 1.5f, true));
     undoButton.setEnabled (false);
     redoButton.setEnabled (false);
-    // The icon buttons say what they do when the pointer rests on them.
+    // Every button says what it does when the pointer rests on it.
+    titleButton.setTooltip ("About " + juce::String (JucePlugin_Name));
+    makerButton.setTooltip (juce::String (JucePlugin_Manufacturer) + " web site");
+    logoButton.setTooltip (titleButton.getTooltip());
+    appButton.setTooltip (titleButton.getTooltip());
     diceButton.setTooltip ("Random sound");
     undoButton.setTooltip ("Undo");
     redoButton.setTooltip ("Redo");
@@ -201,7 +205,9 @@ void PluginHeader::updatePresetName (const juce::String& name)
     const bool modified = missing || (presetManager != nullptr && presetManager->modified.load());
     presetNameButton.setButtonText (modified ? "*" + name : name);
     presetNameButton.setTitle ("Preset " + name + (missing ? ", not found on this computer" : modified ? ", modified" : ""));
-    presetNameButton.setTooltip (missing ? "Not found on this computer: SAVE AS keeps this sound as a preset" : juce::String());
+    // The whole name too, which a long one may not show.
+    presetNameButton.setTooltip (missing ? "Not found on this computer: SAVE AS keeps this sound as a preset"
+                                         : "Browse presets: " + name);
 }
 
 bool PluginHeader::isLoaded (const Preset* preset) const
