@@ -490,6 +490,35 @@ TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
     EXPECT_TRUE (editor->getEditedControls().empty());
 }
 
+// A paused picture says so: a pause sign in its corner, and nothing else changed.
+TEST_F (ChorusViewsTest, CurvesViewShowsAPauseSignOnlyWhilePaused)
+{
+    auto& view = curves();
+    view.clock = [] { return juce::uint32 (1000); };
+    view.update();
+    const auto running = paintedBy (view);
+    view.togglePause();
+    const auto paused = paintedBy (view);
+    view.togglePause();
+    const auto resumed = paintedBy (view);
+
+    const auto sign = view.pauseSignBounds();
+    ASSERT_TRUE (view.getLocalBounds().contains (sign));
+    int changedInside = 0, changedOutside = 0, whiteInside = 0;
+    for (int y = 0; y < running.getHeight(); ++y)
+        for (int x = 0; x < running.getWidth(); ++x)
+        {
+            const bool differs = running.getPixelAt (x, y) != paused.getPixelAt (x, y);
+            (sign.contains (x, y) ? changedInside : changedOutside) += differs ? 1 : 0;
+            whiteInside += sign.contains (x, y) && paused.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
+            EXPECT_EQ (resumed.getPixelAt (x, y), running.getPixelAt (x, y)) << x << ", " << y;
+        }
+    EXPECT_GT (changedInside, sign.getWidth() * sign.getHeight() / 2);
+    EXPECT_EQ (changedOutside, 0);
+    // Two white bars, each a fifth of the sign wide at least two pixels.
+    EXPECT_GE (whiteInside, 2 * 2 * sign.getHeight() / 2);
+}
+
 
 TEST_F (ChorusViewsTest, CurvesViewOnItsCapturedBackgroundLooksAsWhenBlendedOverItsParents)
 {

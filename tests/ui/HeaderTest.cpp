@@ -175,7 +175,7 @@ TEST_F (HeaderFixture, SitsOnTopWithItsOverlaysHiddenBelow)
 
     // Undo and redo show the same arrow facing opposite ways.
     const auto undo = h.undoButton.getNormalImage(), redo = h.redoButton.getNormalImage();
-    EXPECT_GT (differencesFromMirror (undo, undo), 100);
+    EXPECT_GT (differencesFromMirror (undo, undo), undo.getWidth());
     EXPECT_EQ (differencesFromMirror (undo, redo), 0);
 
     // At the design size (t = 1.82, so v = 1 and y0 = 3; side 26, q 172, a 15).
@@ -596,4 +596,29 @@ TEST_F (HeaderFixture, LongPresetNamesKeepToOneLegibleLine)
                 EXPECT_TRUE (button.getTooltip().contains (c.name));
             }
         }
+}
+
+// The icons are white lines at every size (a grey one reads as disabled):
+// the die's outline, about 2.5 sides long, is drawn in near white at 0.8× too.
+TEST_F (HeaderFixture, IconsAreDrawnWhiteAtEverySize)
+{
+    auto& header = editor->getHeader();
+    for (float scale : { 0.8f, 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+        for (auto* icon : { &header.diceButton, &header.undoButton })
+        {
+            icon->setEnabled (true);
+            const auto image = icon->createComponentSnapshot (icon->getLocalBounds(), true, 1.0f);
+            int white = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    white += c.getAlpha() >= 230 && c.getRed() >= 230 && c.getGreen() >= 230 && c.getBlue() >= 230;
+                }
+            EXPECT_GE (white, (icon == &header.diceButton ? 2 * icon->getWidth() : icon->getWidth() / 2)) << icon->getTitle();
+        }
+    }
 }

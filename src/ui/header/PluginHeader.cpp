@@ -172,6 +172,25 @@ void PluginHeader::resized()
     diceButton.setBounds (areaX + q + a, y0, side, side);
     undoButton.setBounds (diceButton.getRight() + a, y0, side, side);
     redoButton.setBounds (undoButton.getRight(), y0, side, side);
+
+    // Drawn at the size shown, not scaled down from a large image: at every
+    // size an enabled icon is white lines (a disabled one is dimmed) and
+    // never thin grey ones.
+    if (side > 0 && side != iconSide)
+    {
+        iconSide = side;
+        const float thinnest = 1.5f;
+        setImage (diceButton, renderIcon (DicePath(), 1.0f, false, side, thinnest));
+        const auto undo = renderIcon (UndoPath(), 1.5f, false, side, thinnest);
+        // Redo is undo's own image turned round, pixel for pixel.
+        juce::Image redo (juce::Image::ARGB, side, side, true);
+        {
+            juce::Graphics g (redo);
+            g.drawImageTransformed (undo, juce::AffineTransform::scale (-1.0f, 1.0f).translated (static_cast<float> (side), 0.0f));
+        }
+        setImage (undoButton, undo);
+        setImage (redoButton, redo);
+    }
 }
 
 void PluginHeader::setPresets (std::vector<Preset*> list)
