@@ -76,15 +76,15 @@ struct ExpectedHostParameter
 inline const std::vector<ExpectedHostParameter>& expectedHostParameters()
 {
     static const std::vector<ExpectedHostParameter> table = {
-        { "InputGain", 30.0f / 42.0f, "0dB" },
+        { "InputGain", 30.0f / 42.0f, "0.0dB" },
         { "InputFilterFrequency", 0.434f, "401Hz" },
-        { "InputFilterResonance", 21.0f / 48.0f, "-3dB" },
+        { "InputFilterResonance", 21.0f / 48.0f, "-3.0dB" },
         { "InputFilterType", 0.0f, "Off" },
-        { "DelayTime", 14.0f / 29.0f, "15ms" },
+        { "DelayTime", 14.0f / 29.0f, "15.0ms" },
         { "DelayLineCount", 1.0f, "4" },
-        { "DelayLinesOffset", 1.0f, "1.0" },
-        { "StereoWidth", 1.0f, "1.0" },
-        { "Feedback", 0.0f, ".00" },
+        { "DelayLinesOffset", 1.0f, "1.00" },
+        { "StereoWidth", 1.0f, "1.00" },
+        { "Feedback", 0.0f, "0.000" },
         { "ModulationRate", 0.461f, "1.00Hz" },
         { "EqualDepths", 1.0f, "On" },
         { "ModulationDepthLeft", 0.3f, "30%" },

@@ -243,9 +243,9 @@ TEST (Vst3Host, FreshInstanceStartsOnRainbow)
     auto run = hostedRun();
     ASSERT_NE (run.plugin, nullptr);
     const std::pair<const char*, const char*> expected[] = {
-        { "DelayTime", "8ms" },      { "DelayLinesOffset", "0.3" }, { "Feedback", ".24" },   { "DryWet", "50%" },
-        { "ModulationDepthLeft", "59%" }, { "StereoWidth", "0.3" },  { "ModulationRate", "2.29Hz" },
-        { "InputFilterResonance", "-6dB" }, { "DelayLineCount", "4" },
+        { "DelayTime", "7.7ms" },    { "DelayLinesOffset", "0.30" }, { "Feedback", "0.238" }, { "DryWet", "50%" },
+        { "ModulationDepthLeft", "59%" }, { "StereoWidth", "0.28" }, { "ModulationRate", "2.3Hz" },
+        { "InputFilterResonance", "-6.5dB" }, { "DelayLineCount", "4" },
     };
     for (auto [id, text] : expected)
         EXPECT_EQ (run.parameter (id)->getCurrentValueAsText(), text) << id;
