@@ -107,7 +107,9 @@ TEST (Vst3Host, DeclaresFourteenParametersInOrderWithTheirDefaults)
         const auto unit = found != units.end() ? found->second : juce::String();
         EXPECT_EQ (p->getLabel(), unit) << id;
         if (unit.isNotEmpty())
+        {
             EXPECT_TRUE (p->getText (p->getDefaultValue(), 100).endsWith (unit)) << id;
+        }
     }
 }
 
