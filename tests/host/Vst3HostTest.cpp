@@ -577,7 +577,7 @@ TEST (Vst3Host, TheProgramListIsTheFactoryBank)
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (project.getData(), int (project.getSize()));
     EXPECT_EQ (pluginStateText (*restored), pluginStateText (*run.plugin));
-    EXPECT_EQ (findParameter (*restored, "DelayTime")->getCurrentValueAsText(), "27ms");
+    EXPECT_EQ (findParameter (*restored, "DelayTime")->getCurrentValueAsText(), "27.0ms");
 }
 
 TEST (Vst3Host, SampleRateAndBlockSizeChangesWhileFeedbackRings)
