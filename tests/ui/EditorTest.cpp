@@ -50,6 +50,19 @@ protected:
         return nullptr;
     }
 
+    // The tooltip that shows within three seconds, or null.
+    juce::TooltipWindow* shownTooltip()
+    {
+        juce::TooltipWindow* shown = nullptr;
+        pumpMessages (3000, [&]
+                      {
+                          for (auto* child : editor->getChildren())
+                              if (auto* tip = dynamic_cast<juce::TooltipWindow*> (child); tip != nullptr && tip->isVisible())
+                                  shown = tip;
+                          return shown != nullptr;
+                      });
+        return shown;
+    }
 };
 
 juce::Component* sectionOf (UIContainer& c)
@@ -272,14 +285,7 @@ TEST_F (EditorFixture, EveryControlHasATooltipBesideItInTheDesignsTypeface)
     auto& link = dynamic_cast<OnOffContainer&> (container (equalDepths)).button;
     const auto knob = editor->getLocalArea (&container (modulationDepthLeft), container (modulationDepthLeft).getLocalBounds());
     mouse (link, link.getLocalBounds().getCentre());
-    juce::TooltipWindow* shown = nullptr;
-    pumpMessages (3000, [&]
-                  {
-                      for (auto* child : editor->getChildren())
-                          if (auto* tip = dynamic_cast<juce::TooltipWindow*> (child); tip != nullptr && tip->isVisible())
-                              shown = tip;
-                      return shown != nullptr;
-                  });
+    auto* shown = shownTooltip();
     ASSERT_NE (shown, nullptr);
     EXPECT_FALSE (shown->getBounds().intersects (knob));
     EXPECT_FALSE (shown->getBounds().intersects (editor->getLocalArea (&link, link.getLocalBounds())));
@@ -350,14 +356,7 @@ TEST_F (EditorFixture, FramesRunWithAndWithoutAWindowAndTooltipsOnlyWhileThePoin
     EXPECT_FALSE (editor->hasTooltipWindow());
     mouse (dice, dice.getLocalBounds().getCentre());
     EXPECT_TRUE (editor->hasTooltipWindow());
-    juce::TooltipWindow* shown = nullptr;
-    pumpMessages (3000, [&]
-                  {
-                      for (auto* child : editor->getChildren())
-                          if (auto* tip = dynamic_cast<juce::TooltipWindow*> (child); tip != nullptr && tip->isVisible())
-                              shown = tip;
-                      return shown != nullptr;
-                  });
+    auto* shown = shownTooltip();
     EXPECT_NE (shown, nullptr);
     mouse (*editor, editor->getLocalBounds().getCentre());
     EXPECT_TRUE (editor->hasTooltipWindow());
