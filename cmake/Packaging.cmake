@@ -9,11 +9,9 @@
 
 set(VELMOR_LINUX_PACKAGING ${PROJECT_SOURCE_DIR}/packaging/linux)
 
-foreach(format VST3 LV2)
-  get_target_property(bundle VelmorChorus_${format} JUCE_PLUGIN_ARTEFACT_FILE)
-  string(TOLOWER ${format} folder)
-  install(DIRECTORY "${bundle}" DESTINATION lib/${folder} USE_SOURCE_PERMISSIONS)
-endforeach()
+get_target_property(vst3_bundle VelmorChorus_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+install(DIRECTORY "${vst3_bundle}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
+install(DIRECTORY "${VELMOR_LV2_BUNDLE}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
 # A CLAP plug-in is a single file; CLAP hosts search /usr/lib/clap through
 # its subfolders. In the maker's folder rather than /usr/lib/clap itself,
 # where CPack would take it for a system library and have the package run

@@ -1,6 +1,9 @@
 // Renders the editor of a fresh chorus instance to a PNG file, headlessly.
+#include "chorus/ChorusParameterList.h"
 #include "chorus/ChorusProcessor.h"
+#include "ui/framework/Containers.h"
 #include "ui/framework/Editor.h"
+#include "ui/views/MultiCurvesComponent.h"
 
 #include <iostream>
 
@@ -10,13 +13,15 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    juce::String output, preset, overlay, edited, focused, typed, search;
+    juce::String output, preset, overlay, edited, focused, typed, search, shownName, tipped;
+    bool paused = false;
     double scale = 1.0;
     for (int i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--help" || args[i] == "-h")
         {
             std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME] [--focus ID]\n"
+                         "                              [--name TEXT] [--tooltip ID|dice] [--paused]\n"
                          "                              [--browser [--search TEXT] | --about | --save-problem\n"
                          "                               | --notice | --ask-delete | --edit ID [--type TEXT]]\n"
                          "Renders the editor of a fresh VELMOR Chorus instance (at S times its design size,\n"
@@ -28,7 +33,9 @@ int main (int argc, char** argv)
                          "enters TEXT in its first field and presses Return, which shows what the panel\n"
                          "says of it; --focus draws the keyboard focus ring round the control of\n"
                          "parameter ID, or round the showing control of that spoken name\n"
-                         "(\"About VELMOR Chorus\", \"Delay time\" for its value field).\n";
+                         "(\"About VELMOR Chorus\", \"Delay time\" for its value field); --name shows\n"
+                         "TEXT as the preset's name in the header; --tooltip shows the tooltip of the\n"
+                         "control of parameter ID (or of the dice); --paused pauses the delay-line animation.\n";
             return 0;
         }
         if (args[i] == "--scale" && i + 1 < args.size())
@@ -41,6 +48,12 @@ int main (int argc, char** argv)
             typed = args[++i];
         else if (args[i] == "--search" && i + 1 < args.size())
             search = args[++i];
+        else if (args[i] == "--name" && i + 1 < args.size())
+            shownName = args[++i];
+        else if (args[i] == "--tooltip" && i + 1 < args.size())
+            tipped = args[++i];
+        else if (args[i] == "--paused")
+            paused = true;
         else if ((args[i] == "--browser" || args[i] == "--about" || args[i] == "--save-problem" || args[i] == "--notice"
                   || args[i] == "--ask-delete")
                  && overlay.isEmpty())
@@ -164,6 +177,29 @@ int main (int argc, char** argv)
             return 2;
         }
         productEditor->getFocusOutline().showAround (target);
+    }
+    if (auto* productEditor = dynamic_cast<Editor*> (editor.get()); productEditor != nullptr)
+    {
+        if (shownName.isNotEmpty())
+            productEditor->getHeader().updatePresetName (shownName);
+        if (paused)
+            if (auto* container = dynamic_cast<MultiOscilloscopeContainer*> (productEditor->getContainer (ChorusSlot::oscilloscope)))
+                if (auto* curves = dynamic_cast<MultiCurvesComponent*> (&container->getView()))
+                    curves->togglePause();
+        if (tipped.isNotEmpty())
+        {
+            juce::Component* target = nullptr;
+            if (tipped == "dice")
+                target = &productEditor->getHeader().diceButton;
+            else if (auto* entry = processor.getParameterList()->findById (tipped.toStdString()))
+                target = productEditor->getContainer (entry->index);
+            if (target == nullptr)
+            {
+                std::cerr << "velmor-chorus-snapshot: no control '" << tipped << "'\n";
+                return 2;
+            }
+            productEditor->getTooltipWindow().showTipFor (*target);
+        }
     }
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     processor.editorBeingDeleted (editor.get());

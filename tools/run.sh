@@ -33,8 +33,10 @@ install_bundle "$(cat build/clap-module-path.txt)" "$HOME/.clap" >/dev/null
 echo
 build/tools/velmor-chorus-info "$vst3"
 echo
-# What an LV2 host finds in ~/.lv2 (lilv's lv2info), without the port details.
-LV2_PATH="$HOME/.lv2" lv2info "$(cat build/lv2-uri.txt)" | sed -n '1,/Port 0:/p' | sed '$d'
+# What an LV2 host finds in ~/.lv2 (lilv's lv2info) without the port
+# details: a chorus (LV2's plug-in classes come from /usr/lib/lv2) with its
+# presets.
+LV2_PATH="$HOME/.lv2:/usr/lib/lv2" lv2info "$(cat build/lv2-uri.txt)" | sed -n '1,/Port 0:/p' | sed '$d'
 
 mkdir -p out
 build/tools/velmor-chorus-render --make-demo out/demo-dry.wav

@@ -28,8 +28,9 @@ packages=(
   # the CLAP headers the CLAP module builds on (clap/*.h under
   # /usr/share/dpf/distrho/src)
   dpf-source
-  # lv2info: what an LV2 host sees in the installed bundle
-  lilv-utils
+  # the LV2 entry (LV2 C API headers) and lv2info: what an LV2 host sees in
+  # the installed bundle
+  lv2-dev lilv-utils
   # fonts come from the npm registry
   nodejs npm
 )
@@ -39,8 +40,9 @@ if ((tests)); then
     clang libclang-rt-14-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-    # the LV2 test host on the library LV2 hosts use
-    liblilv-dev
+    # the LV2 test host on the library LV2 hosts use; lv2_validate's
+    # sord_validate
+    liblilv-dev sordi
     # the .deb: cpack's dependency search (dpkg-shlibdeps) and dpkg-deb,
     # Debian's package checker and the menu entry's validator
     dpkg-dev lintian desktop-file-utils

@@ -107,6 +107,7 @@ void ChorusDSPKernel::prepare()
     lfo.prepare (getActiveLines() * channels, sampleRate);
     lfo.holdEnabled = false;
     lfo.reset();
+    expectedSongSample = -1.0;
 
     inputFilter.reset();
     inputFilter.updateInterval = capacity;
@@ -308,6 +309,27 @@ void ChorusDSPKernel::clearSignalState()
         line.reset();
 }
 
+void ChorusDSPKernel::followTransport (size_t startSample, size_t count)
+{
+    if (! isPlaying || ! timeKnown || ! std::isfinite (timeInSamples) || ! (sampleRate > 0.0))
+    {
+        expectedSongSample = -1.0;
+        return;
+    }
+    const double songSample = timeInSamples + static_cast<double> (startSample);
+    if (expectedSongSample < 0.0 || std::abs (songSample - expectedSongSample) > 0.5)
+    {
+        // As if the rate had held since the song's start: the same position
+        // gives the same phase in every playback and every export.
+        const float* rate = bufferList.getBuffer (ChorusSlot::modulationRate);
+        const double hz = std::clamp (rate != nullptr && std::isfinite (rate[0]) ? static_cast<double> (rate[0]) : 0.0,
+                                      static_cast<double> (lfo.minimumRateHz), 80.0);
+        const double cycles = songSample / sampleRate * hz;
+        lfo.phase = cycles - std::floor (cycles);
+    }
+    expectedSongSample = songSample + static_cast<double> (count);
+}
+
 void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t busIndex)
 {
     const size_t n = std::min (numSamples, capacity);
@@ -316,6 +338,7 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
 
     if (busIndex != 0 || inputChannels.empty() || outputChannels.empty() || n == 0)
         return;
+    followTransport (startSample, n);
 
     // Channels the host did not connect are left alone.
     int channels = 0;

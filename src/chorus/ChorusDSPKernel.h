@@ -61,6 +61,14 @@ private:
         return buffer != nullptr ? buffer + at : nullptr;
     }
     void clearSignalState();
+    // While the host plays, the song position sets the oscillator's phase
+    // where playback starts or jumps; `startSample` is the block's offset in
+    // the host's block.
+    void followTransport (size_t startSample, size_t count);
+
+    // The song time, in samples, at which the next block continues the last
+    // one; negative while not following a playing transport.
+    double expectedSongSample = -1.0;
 
     float* lineBuffer (int ch, int line) { return lineBuffers[size_t (ch + 2 * line)].data(); }
 

@@ -65,33 +65,34 @@ ChorusDesign::~ChorusDesign()
 std::map<int, ContainerDescription> ChorusDesign::createLayout()
 {
     using namespace ChorusSlot;
-    auto entry = [] (const char* title, int kind, juce::StringArray spoken, std::vector<int> extras = {},
-                     juce::StringArray labels = {})
+    auto entry = [] (const char* title, int kind, juce::StringArray spoken, const char* tooltip,
+                     std::vector<int> extras = {}, juce::StringArray labels = {})
     {
         ContainerDescription d;
         d.title = title;
         d.kind = kind;
         d.spokenTitles = std::move (spoken);
+        d.tooltip = tooltip;
         d.extraParameters = std::move (extras);
         d.labels = std::move (labels);
         return d;
     };
     return {
-        { dryWet, entry ("Dry/Wet", ContainerKind::slider, { "Dry/Wet" }) },
-        { inputGain, entry ("Gain", ContainerKind::knob, { "Input gain" }) },
+        { dryWet, entry ("Dry/Wet", ContainerKind::slider, { "Dry/Wet" }, "Balance of the dry input and the chorus") },
+        { inputGain, entry ("Gain", ContainerKind::knob, { "Input gain" }, "Level into the chorus") },
         { inputFilterFrequency, entry ("Filter", ContainerKind::filter, { "Filter", "Filter frequency", "Filter resonance" },
-                                       { inputFilterResonance }) },
-        { inputFilterType, entry ("Filter Type", ContainerKind::radio, { "Filter type", "Low shelf", "High-pass" }, {},
-                                  { "lowshelf", "hipass" }) },
-        { delayTime, entry ("Time", ContainerKind::knob, { "Delay time" }) },
-        { delayLineCount, entry ("Delay Lines", ContainerKind::knob, { "Delay lines" }) },
-        { delayLinesOffset, entry ("Offset", ContainerKind::knob, { "Offset" }) },
-        { stereoWidth, entry ("Width", ContainerKind::knob, { "Width" }) },
-        { feedback, entry ("Feedback", ContainerKind::knob, { "Feedback" }) },
-        { modulationRate, entry ("Rate", ContainerKind::knob, { "Rate" }) },
-        { equalDepths, entry ("", ContainerKind::onOff, { "Link depths" }, {}, { "=", "=" }) },
-        { modulationDepthLeft, entry ("Left Depth", ContainerKind::knob, { "Left Depth" }) },
-        { modulationDepthRight, entry ("Right Depth", ContainerKind::knob, { "Right Depth" }) },
-        { oscilloscope, entry ("", ContainerKind::multiOscilloscope, { "Delay lines animation" }) },
+                                       "Drag: frequency left-right, resonance up-down", { inputFilterResonance }) },
+        { inputFilterType, entry ("Filter Type", ContainerKind::radio, { "Filter type", "Low shelf", "High-pass" },
+                                  "Low shelf or high-pass filter", {}, { "lowshelf", "hipass" }) },
+        { delayTime, entry ("Time", ContainerKind::knob, { "Delay time" }, "Centre delay of the lines") },
+        { delayLineCount, entry ("Delay Lines", ContainerKind::knob, { "Delay lines" }, "Delay lines per channel") },
+        { delayLinesOffset, entry ("Offset", ContainerKind::knob, { "Offset" }, "Phase spread between the lines") },
+        { stereoWidth, entry ("Width", ContainerKind::knob, { "Width" }, "Phase shift of the right channel") },
+        { feedback, entry ("Feedback", ContainerKind::knob, { "Feedback" }, "Lines fed back into themselves") },
+        { modulationRate, entry ("Rate", ContainerKind::knob, { "Rate" }, "Speed of the sweep") },
+        { equalDepths, entry ("", ContainerKind::onOff, { "Link depths" }, "Link left and right depth", {}, { "=", "=" }) },
+        { modulationDepthLeft, entry ("Left Depth", ContainerKind::knob, { "Left Depth" }, "Sweep depth, left channel") },
+        { modulationDepthRight, entry ("Right Depth", ContainerKind::knob, { "Right Depth" }, "Sweep depth, right channel") },
+        { oscilloscope, entry ("", ContainerKind::multiOscilloscope, { "Delay lines animation" }, "Click to pause or resume") },
     };
 }

@@ -34,7 +34,6 @@ ChorusEditor::ChorusEditor (PluginProcessor& owner) : Editor (owner, new ChorusD
     if (auto* link = dynamic_cast<OnOffContainer*> (getContainer (equalDepths)))
     {
         link->square = true;
-        link->button.setTooltip ("Link left and right depth");
         link->resized();
     }
 

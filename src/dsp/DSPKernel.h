@@ -49,7 +49,11 @@ public:
     // One random plain value per parameter not excluded, in creation order.
     std::vector<std::pair<Parameter*, float>> makeRandomValues();
 
-    // Host transport, copied in by the processor before each block.
+    // Host transport, copied in by the processor before each block: what the
+    // host reported for the block's first sample. The flags say whether it
+    // reported a time and a beat position for this block at all.
+    bool timeKnown = false;
+    bool beatKnown = false;
     double tempo = 120.0;
     double timeSignatureNumerator = 4.0;
     int timeSignatureDenominator = 4;

@@ -42,7 +42,7 @@ void Lfo::prepare (int newChannelCount, double newSampleRate)
 
 void Lfo::reset()
 {
-    phase = 0.0f;
+    phase = 0.0;
 }
 
 float Lfo::drawRandom()
@@ -249,9 +249,12 @@ void Lfo::advance (size_t count, const LfoInputs& inputs)
 void Lfo::advanceRamp (size_t count, float g, const LfoInputs& inputs)
 {
     float periodMs;
+    double cyclesPerSecond;
     if (rateMode == 1)
     {
+        const double cycleBeats = static_cast<double> (syncRatio) * static_cast<double> (syncLengthBeats);
         periodMs = 60.0f / tempoBpm * 1000.0f * syncRatio * syncLengthBeats;
+        cyclesPerSecond = cycleBeats > 0.0 ? static_cast<double> (tempoBpm) / 60.0 / cycleBeats : 0.0;
     }
     else
     {
@@ -265,23 +268,27 @@ void Lfo::advanceRamp (size_t count, float g, const LfoInputs& inputs)
             freeRunningPeriodMs = 1000.0f / std::max (std::min (rate, maximumRateHz), minimumRateHz);
         }
         periodMs = freeRunningPeriodMs;
+        cyclesPerSecond = static_cast<double> (std::max (std::min (rate, maximumRateHz), minimumRateHz));
     }
 
     if (holdEnabled && periodMs > 0.0f)
         generateHoldValues (count, periodMs, inputs, g);
 
-    // Two divisions in double precision, which would hold up the ramp:
-    // worked out again only when the period or the rate changed.
-    if (periodMs != incrementPeriodMs || sampleRate != incrementRate)
+    // A division in double precision, which would hold up the ramp: worked
+    // out again only when the rate or the sample rate changed. The step
+    // comes from the rate itself, not from a rounded period, so that the
+    // phase keeps time with the song over hours.
+    if (cyclesPerSecond != incrementCyclesPerSecond || sampleRate != incrementRate)
     {
-        incrementPeriodMs = periodMs, incrementRate = sampleRate;
-        increment = periodMs > 0.0f && std::isfinite (periodMs) ? static_cast<float> ((1000.0 / periodMs) / sampleRate) : 0.0f;
+        incrementCyclesPerSecond = cyclesPerSecond, incrementRate = sampleRate;
+        increment = std::isfinite (cyclesPerSecond) && sampleRate > 0.0 ? cyclesPerSecond / sampleRate : 0.0;
     }
 
-    float* ramp = rampBuffer.data();
-    vec::phaseRamp (phase, increment, ramp, count);
-    const float next = ramp[count - 1] + increment;
-    phase = next - std::trunc (next);
+    // The block's ramp in single precision from where the block starts; no
+    // rounding of it carries over to the next block.
+    vec::phaseRamp (static_cast<float> (phase), static_cast<float> (increment), rampBuffer.data(), count);
+    const double next = phase + increment * static_cast<double> (count);
+    phase = next - std::floor (next);
 }
 
 void Lfo::processBlock (float* out, size_t count, size_t index, float g, const LfoInputs& inputs)

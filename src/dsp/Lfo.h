@@ -60,7 +60,10 @@ public:
     // shaping an output: rampBuffer holds the block's phases afterwards.
     void advance (size_t count, const LfoInputs& inputs);
 
-    float phase = 0.0f;
+    // In cycles, 0 … 1, carried in double precision from block to block (and
+    // advanced by whole blocks) so that neither long runs nor the way a host
+    // cuts its blocks move it.
+    double phase = 0.0;
     std::vector<float> rampBuffer;
     std::vector<float> depthBuffer;
     std::vector<float> triangleScratch;
@@ -101,8 +104,8 @@ private:
     // The free-running period and the rate and lower limit it was worked out for.
     float freeRunningPeriodMs = 0.0f;
     float periodRateHz = -1.0f, periodMinimumHz = -1.0f;
-    // The phase step per sample and the period and rate it was worked out for.
-    float increment = 0.0f;
-    float incrementPeriodMs = -1.0f;
+    // The phase step per sample and the rates it was worked out for.
+    double increment = 0.0;
+    double incrementCyclesPerSecond = -1.0;
     double incrementRate = 0.0;
 };

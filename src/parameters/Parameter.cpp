@@ -24,17 +24,14 @@ std::string trimmedDecimals (float value)
 }
 } // namespace
 
-std::string formatNumber (double value, int decimals, bool dropLeadingZero)
+std::string formatNumber (double value, int decimals)
 {
     char text[64];
     std::snprintf (text, sizeof text, "%.*f", decimals, value);
     std::string s (text);
-    if (dropLeadingZero)
-    {
-        const auto zero = s.find ("0.");
-        if (zero != std::string::npos && (zero == 0 || (zero == 1 && s[0] == '-')))
-            s.erase (zero, 1);
-    }
+    // A value that rounds to zero reads as zero, whatever its sign.
+    if (s[0] == '-' && s.find_first_not_of ("-0.") == std::string::npos)
+        s.erase (0, 1);
     return s;
 }
 
@@ -57,6 +54,29 @@ Parameter::Parameter (int slotIndex, std::string identifier, const ParameterTemp
 {
 }
 
+int Parameter::decimalsAt (float value) const
+{
+    if (displayType == Integer || displayType == OnOff || ! valueList.empty() || ! choiceNames.empty())
+        return 0;
+    double step = 0.01 * (static_cast<double> (maximum) - static_cast<double> (minimum));
+    if (hasCustomMapping())
+    {
+        float position = std::clamp (value, minimum, maximum);
+        toNormalised (minimum, maximum, &position, 1);
+        // The smaller of the steps up and down, where there is one.
+        float ends[2] = { std::min (1.0f, position + 0.01f), std::max (0.0f, position - 0.01f) };
+        toPlain (minimum, maximum, ends, 2);
+        step = 0.0;
+        for (const float end : ends)
+            if (const double d = std::abs (static_cast<double> (end) - static_cast<double> (value)); d > 0.0)
+                step = step > 0.0 ? std::min (step, d) : d;
+    }
+    if (! (step > 0.0) || ! std::isfinite (step))
+        return 0;
+    // 10^-decimals no larger than the step; the margin keeps a step of exactly 0.01 at two.
+    return std::clamp (static_cast<int> (std::ceil (-std::log10 (step) - 1.0e-9)), 0, 3);
+}
+
 std::string Parameter::getText (float value, int maximumLength) const
 {
     const int rounded = static_cast<int> (std::lround (value));
@@ -67,9 +87,8 @@ std::string Parameter::getText (float value, int maximumLength) const
     if (textFunction != nullptr)
         return textFunction (rounded, value, maximumLength);
 
-    const bool insideUnit = std::abs (minimum) < 1.0f && std::abs (maximum) < 1.0f;
-    auto number = [insideUnit] (double v, int decimals)
-    { return insideUnit ? formatNumber (v, 2, true) : formatNumber (v, decimals, false); };
+    auto number = [] (double v, int decimals) { return formatNumber (v, decimals); };
+    const int decimals = decimalsAt (value);
 
     if (! valueList.empty())
         return trimmedDecimals (valueList[entry (valueList.size())]);
@@ -79,22 +98,41 @@ std::string Parameter::getText (float value, int maximumLength) const
     {
         case Integer: return number (v, 0);
         case OnOff: return rounded == 1 ? "On" : "Off";
-        case Percent: return number (v, 0) + "%";
-        case Seconds: return number (v, 1) + "s";
-        case Milliseconds: return v >= 1000.0 ? number (v / 1000.0, 1) + "s" : number (v, 0) + "ms";
-        case Degrees: return number (v, 0) + "\xc2\xb0";
+        case Percent: return number (v, decimals) + "%";
+        case Seconds: return number (v, decimals) + "s";
+        case Milliseconds: return v >= 1000.0 ? number (v / 1000.0, 1) + "s" : number (v, decimals) + "ms";
+        case Degrees: return number (v, decimals) + "\xc2\xb0";
         case Rate:
         {
             if (hasFlag (ParameterFlags::rateInHertz))
-                return number (v, 2) + "Hz";
+                return number (v, decimals) + "Hz";
             const double period = 1000.0 / v;
             return period >= 1000.0 ? number (period / 1000.0, 1) + "s" : number (period, 0) + "ms";
         }
-        case Frequency: return number (v, (v >= 10.0 || v <= -10.0) ? 0 : 1) + "Hz";
-        case Decibels: return number (v, 0) + "dB";
+        case Frequency: return number (v, decimals) + "Hz";
+        case Decibels: return number (v, decimals) + "dB";
         case Generic:
         case Decimal:
-        default: return number (v, 1);
+        default: return number (v, decimals);
+    }
+}
+
+std::string parameterUnit (ParameterDisplayType type)
+{
+    switch (type)
+    {
+        case Decibels: return "dB";
+        case Frequency:
+        case Rate: return "Hz";
+        case Milliseconds: return "ms";
+        case Seconds: return "s";
+        case Percent: return "%";
+        case Degrees: return "\xc2\xb0";
+        case Generic:
+        case Integer:
+        case OnOff:
+        case Decimal:
+        default: return {};
     }
 }
 

@@ -66,8 +66,14 @@ public:
     Parameter (int slotIndex, std::string identifier, const ParameterTemplate& from, float defaultPlainValue);
     ~Parameter() override = default;
 
-    // Text of a plain value, as host and editor show it.
+    // Text of a plain value, as host and editor show it. Numbers always have
+    // a digit before the point, and as many decimals as decimalsAt asks.
     virtual std::string getText (float value, int maximumLength) const;
+    // Decimals that make a step of 1 % of the control's travel, from this
+    // value, change the text (at most three): 1.0…30.0 ms in steps of
+    // 0.29 ms take one. Where the travel is not linear (a pitch or cubic
+    // scale) the step is the one at this value.
+    int decimalsAt (float value) const;
 
     bool hasFlag (int flag) const { return (flags & flag) != 0; }
     bool hasCustomMapping() const { return toPlain != nullptr && toNormalised != nullptr; }
@@ -98,6 +104,10 @@ public:
     float selectedRatio (float value) const;
 };
 
-// Fixed-point text with `decimals` decimals; inside ±1 ranges the leading zero
-// is dropped (0.5 -> .50).
-std::string formatNumber (double value, int decimals, bool dropLeadingZero);
+// The unit a display type shows its values in, as plain text ("dB", "Hz",
+// "ms", "%", "s", the degree sign), or empty for unitless types: the one word plug-in
+// formats turn into their own unit labels.
+std::string parameterUnit (ParameterDisplayType type);
+
+// Fixed-point text with `decimals` decimals ("0.50", never ".50"; "0", never "-0").
+std::string formatNumber (double value, int decimals);

@@ -20,27 +20,6 @@ enum ParameterDisplayType
     Decibels = 10
 };
 
-// The unit a host shows beside a value of this kind ("" for counts, switches
-// and plain numbers); the value texts end in the same unit.
-inline const char* parameterUnit (ParameterDisplayType type)
-{
-    switch (type)
-    {
-        case Percent: return "%";
-        case Seconds: return "s";
-        case Milliseconds: return "ms";
-        case Degrees: return "\xc2\xb0";
-        case Rate:
-        case Frequency: return "Hz";
-        case Decibels: return "dB";
-        case Generic:
-        case Integer:
-        case OnOff:
-        case Decimal: break;
-    }
-    return "";
-}
-
 namespace ParameterFlags
 {
 enum : int

@@ -172,7 +172,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createHostParameterLayout (c
             default:
             {
                 auto attributes = juce::AudioParameterFloatAttributes()
-                                      .withLabel (juce::CharPointer_UTF8 (parameterUnit (p->displayType)))
+                                      .withLabel (juce::String::fromUTF8 (parameterUnit (p->displayType).c_str()))
                                       .withStringFromValueFunction ([p] (float value, int maximumLength)
                                                                     { return juce::String (p->getText (value, maximumLength)); })
                                       .withValueFromStringFunction ([p] (const juce::String& text)

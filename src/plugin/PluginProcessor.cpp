@@ -150,6 +150,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int)
 
 void PluginProcessor::copyTransport()
 {
+    kernel->timeKnown = kernel->beatKnown = false;
+    kernel->isPlaying = false;
     auto* playHead = getPlayHead();
     if (playHead == nullptr)
         return;
@@ -157,10 +159,14 @@ void PluginProcessor::copyTransport()
     if (! position.hasValue())
         return;
 
-    if (const auto bpm = position->getBpm())
+    // A tempo or position no song has is as good as none.
+    if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm) && *bpm > 0.0 && *bpm < 10000.0)
         kernel->tempo = *bpm;
-    if (const auto ppq = position->getPpqPosition())
+    if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
+    {
         kernel->ppqPosition = *ppq;
+        kernel->beatKnown = true;
+    }
     if (const auto signature = position->getTimeSignature())
     {
         kernel->timeSignatureNumerator = signature->numerator;
@@ -168,7 +174,10 @@ void PluginProcessor::copyTransport()
     }
     kernel->isPlaying = position->getIsPlaying();
     if (const auto samples = position->getTimeInSamples())
+    {
         kernel->timeInSamples = static_cast<double> (*samples);
+        kernel->timeKnown = true;
+    }
     if (const auto loop = position->getLoopPoints())
     {
         kernel->loopStartPpq = loop->ppqStart;
@@ -269,14 +278,32 @@ float PluginProcessor::getModulation (int slot) const
 
 void PluginProcessor::beginUserStep()
 {
+    burstSource = nullptr;
     parameters.copyState();
     undoManager.beginNewTransaction();
     statusBeforeStep = presetManager->status();
 }
 
+void PluginProcessor::beginWheelStep (const void* source, double timeMs)
+{
+    const bool continuesBurst = source != nullptr && source == burstSource && timeMs >= burstTimeMs
+                                && timeMs - burstTimeMs < burstGapMs && undoManager.canUndo();
+    if (! continuesBurst)
+        beginUserStep();
+    else
+    {
+        // No new transaction: this notch's changes join those of the notches before.
+        parameters.copyState();
+        statusBeforeStep = presetManager->status();
+    }
+    burstSource = source;
+    burstTimeMs = timeMs;
+}
+
 void PluginProcessor::finishUserStep()
 {
     parameters.copyState();
+    updateModifiedMark();
     if (statusBeforeStep.has_value())
         recordPresetStatus (*statusBeforeStep, presetManager->status());
     statusBeforeStep.reset();
@@ -284,14 +311,51 @@ void PluginProcessor::finishUserStep()
 
 bool PluginProcessor::undo()
 {
+    burstSource = nullptr;
     parameters.copyState();
-    return undoManager.undo();
+    const bool done = undoManager.undo();
+    updateModifiedMark();
+    return done;
 }
 
 bool PluginProcessor::redo()
 {
+    burstSource = nullptr;
     parameters.copyState();
-    return undoManager.redo();
+    const bool done = undoManager.redo();
+    updateModifiedMark();
+    return done;
+}
+
+bool PluginProcessor::matchesLoadedValues() const
+{
+    const auto loaded = presetManager->status().values;
+    if (! loaded.isValid())
+        return false;
+    for (auto* p : kernel->getParameterList()->getParameters())
+    {
+        const juce::String id (p->id);
+        auto* hostParameter = parameters.getParameter (id);
+        const auto stored = storedPlainValue (loaded.getChildWithProperty (idProperty, id)[valueProperty], *p);
+        if (hostParameter == nullptr || ! stored.has_value())
+            continue;
+        // Compared where the host sees them: a value that went through the
+        // parameter's range and back may differ from the stored one in its
+        // last bits, a step of the user's never by this little.
+        const float wanted = hostParameter->convertTo0to1 (static_cast<float> (*stored));
+        if (std::abs (hostParameter->getValue() - wanted) > 1.0e-5f)
+            return false;
+    }
+    return true;
+}
+
+void PluginProcessor::updateModifiedMark()
+{
+    if (! presetManager->status().values.isValid())
+        return;
+    const bool modified = ! matchesLoadedValues();
+    if (presetManager->modified.exchange (modified) != modified)
+        presetManager->presetStatusChanged.store (true);
 }
 
 bool PluginProcessor::onMessageThread()
@@ -373,6 +437,7 @@ void PluginProcessor::randomizeParameters()
 
 void PluginProcessor::applyState (juce::ValueTree state)
 {
+    burstSource = nullptr;
     // Not the state's replaceState, which would clear the history: each value
     // is set as the user's own changes are, inside one step. What the state
     // has not recorded yet belongs to the step before.

@@ -71,6 +71,12 @@ public:
     // preset's modified mark, so that undo takes back both.
     void beginUserStep();
     void finishUserStep();
+    // A step of a burst of wheel movement on one control (`source`, at
+    // `timeMs` of the event): it joins the step of the burst's previous
+    // notch when that was the last step and came less than burstGapMs
+    // before, so that one spin of the wheel is undone at once.
+    void beginWheelStep (const void* source, double timeMs);
+    static constexpr double burstGapMs = 500.0;
     // One step back or forward in the history (message thread). What the
     // state has not recorded yet is recorded first, as part of the last step.
     bool undo();
@@ -156,4 +162,14 @@ private:
     bool applyingPreset = false;
     std::optional<PresetStatus> statusBeforeStep;
     int lastChosenProgram = 0;
+    // The control and event time of the last step, while it was a wheel
+    // notch and nothing has happened to the history since.
+    const void* burstSource = nullptr;
+    double burstTimeMs = 0.0;
+
+    // Whether every parameter has the value the loaded preset gave it (false
+    // when those values are unknown); the modified mark follows it after each
+    // of the user's steps and each undo and redo.
+    bool matchesLoadedValues() const;
+    void updateModifiedMark();
 };

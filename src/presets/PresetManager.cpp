@@ -346,6 +346,7 @@ bool PresetManager::selectPresetByName (const juce::String& name, bool load, int
             lastLoadedPreset = preset;
             lastLoadedRewritten = false;
             missingName.clear();
+            loadedValues = {};
             presetStatusChanged = true;
             return true;
         }
@@ -359,7 +360,13 @@ void PresetManager::restoreProjectPreset (const juce::String& name, bool wasModi
     pendingPresetName = name;
     modified = wasModified;
     if (selectPresetByName (name, false, wasUserPreset ? UserFile : Factory))
+    {
+        // Unchanged, the project's values are the preset's own.
+        const auto values = ! wasModified && delegate != nullptr ? delegate->getState() : juce::ValueTree();
+        const juce::ScopedLock lock (listLock);
+        loadedValues = values;
         return;
+    }
 
     // Not on this machine: keeping the previous preset as loaded would show
     // its name, store it in the project and let SAVE overwrite it with the
@@ -370,6 +377,7 @@ void PresetManager::restoreProjectPreset (const juce::String& name, bool wasModi
     currentPreset = nullptr;
     missingName = name;
     missingIsUserPreset = wasUserPreset;
+    loadedValues = {};
     presetStatusChanged = true;
 }
 
@@ -435,6 +443,7 @@ PresetManager::LoadResult PresetManager::load (Preset* preset)
 
     const auto before = status();
     delegate->applyState (result.state);
+    const auto values = delegate->getState();
     modified = false;
     presetStatusChanged = true;
     presetLoaded (preset, result.stringProperties);
@@ -444,6 +453,7 @@ PresetManager::LoadResult PresetManager::load (Preset* preset)
         lastLoadedPreset = preset;
         lastLoadedRewritten = false;
         missingName.clear();
+        loadedValues = values;
     }
     delegate->recordPresetStatus (before, status());
     return LoadResult::loaded;
@@ -454,6 +464,7 @@ PresetStatus PresetManager::status() const
     PresetStatus result;
     result.modified = modified.load();
     const juce::ScopedLock lock (listLock);
+    result.values = loadedValues;
     if (lastLoadedPreset == nullptr)
     {
         result.name = missingName;
@@ -497,6 +508,10 @@ void PresetManager::restoreStatus (const PresetStatus& wanted)
                 missingIsUserPreset = wanted.source != 0 ? wanted.source == UserFile : wanted.missingIsUserPreset;
             }
         }
+    }
+    {
+        const juce::ScopedLock lock (listLock);
+        loadedValues = wanted.values;
     }
     modified = wanted.modified;
     presetStatusChanged = true;
@@ -671,6 +686,7 @@ bool PresetManager::deletePreset (Preset* preset)
         // preset that this computer lacks is ("*NAME"), and SAVE asks for a name.
         missingName = wasLoaded ? name : juce::String();
         missingIsUserPreset = wasLoaded;
+        loadedValues = {};
     }
     presetStatusChanged = true;
     // The user removed the preset, and its star with it.

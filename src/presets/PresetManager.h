@@ -209,5 +209,7 @@ private:
     Preset* currentPreset = nullptr;
     juce::String missingName;
     bool missingIsUserPreset = false;
+    // What the last loaded preset set (see PresetStatus::values).
+    juce::ValueTree loadedValues;
     juce::CriticalSection listLock;
 };

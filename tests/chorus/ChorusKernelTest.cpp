@@ -43,14 +43,20 @@ public:
 
     void set (int slot, double value) { kernel.setParameterValue (slot, float (value), 0); }
 
-    // In place, in host blocks of `blockSize`.
-    void process (std::vector<std::vector<float>>& audio, int blockSize)
+    // In place, in host blocks of `blockSize`; with a song position (in
+    // samples), as a host whose transport plays from there.
+    void process (std::vector<std::vector<float>>& audio, int blockSize, double songPosition = -1.0)
     {
         const int length = int (audio[0].size());
         for (size_t ch = 0; ch < audio.size(); ++ch)
             kernel.inputChannels[0][ch] = kernel.outputChannels[0][ch] = audio[ch].data();
         for (int start = 0; start < length; start += blockSize)
+        {
+            // The buffer is the host's whole block; each call covers part of it.
+            kernel.isPlaying = kernel.timeKnown = songPosition >= 0.0;
+            kernel.timeInSamples = songPosition;
             kernel.process (size_t (std::min (blockSize, length - start)), size_t (start), 0);
+        }
     }
 
     ChorusDSPKernel kernel;
@@ -113,12 +119,9 @@ ChorusSettings with (void (*change) (ChorusSettings&))
 }
 
 // Single-precision processing against the double model. On full-band noise
-// the delay positions (thousands of samples held in floats) and the LFO phase
-// (carried in a float from block to block, so tiny host blocks at 192 kHz
-// round it most often) dominate: measured up to 2.1e-3 at 192 kHz with
-// one-sample blocks, 1.3e-3 there with 17-sample blocks, below 1e-3
-// elsewhere, on SSE2 and AVX2 alike. Sines are far smoother: below 1.2e-4
-// everywhere.
+// the delay positions (thousands of samples held in floats) and the block's
+// phase ramp (in floats) dominate: below 3e-3 on SSE2 and AVX2 alike. Sines
+// are far smoother: below 1.2e-4 everywhere.
 constexpr double noiseTolerance = 3e-3;
 constexpr double sineTolerance = 2e-4;
 } // namespace
@@ -450,5 +453,126 @@ TEST (ChorusKernel, ModulationSettingsChangedAfterAHeldStretchTakeEffect)
             for (int i = settled; i < length; ++i)
                 worst = std::max (worst, std::abs (double (actual[ch][size_t (i)]) - expected[ch][size_t (i)]));
         EXPECT_LT (worst, sineTolerance);
+    }
+}
+
+namespace
+{
+// What the model makes of `audio` from a song position on: its oscillator
+// where a rate held since the song's start puts it.
+std::vector<std::vector<float>> modelAtSongPosition (std::vector<std::vector<float>> audio, const ChorusSettings& s,
+                                                     double rate, double songPosition)
+{
+    ScalarChorus model (rate, int (audio.size()), s);
+    model.startAtPhase (songPosition / rate * s.rateHz);
+    std::vector<float*> pointers;
+    for (auto& channel : audio)
+        pointers.push_back (channel.data());
+    model.process (pointers.data(), int (audio[0].size()));
+    return audio;
+}
+
+double differenceFrom (const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b, size_t from)
+{
+    double worst = 0.0;
+    for (size_t ch = 0; ch < a.size(); ++ch)
+        for (size_t i = from; i < a[ch].size(); ++i)
+            worst = std::max (worst, std::abs (double (a[ch][i]) - double (b[ch][i])));
+    return worst;
+}
+} // namespace
+
+// Playback from any song position (hours in, too) gives the modulation a
+// rate held since the song's start would: the model run from the song's
+// start, or started at that phase, agrees once the lines hold only what
+// playback fed them.
+TEST (ChorusKernel, ThePlayingSongPositionSetsTheModulation)
+{
+    const double rate = 48000.0;
+    // A rate the parameter holds exactly (a float), as the model's double does.
+    const auto settings = with ([] (ChorusSettings& s) { s.rateHz = 0.625, s.depthLeft = 80, s.depthRight = 60; });
+    const size_t settle = size_t (rate * 0.1);
+
+    // From the song's start, with nothing played before the position.
+    const int before = int (rate * 3.3), length = int (rate * 0.5);
+    auto song = testSignal (false, 2, before + length, rate);
+    for (auto& channel : song)
+        std::fill (channel.begin(), channel.begin() + before, 0.0f);
+    {
+        ScalarChorus model (rate, 2, settings);
+        std::vector<float*> pointers { song[0].data(), song[1].data() };
+        auto input = song;
+        model.process (pointers.data(), before + length);
+        std::vector<std::vector<float>> expected, actual;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            expected.emplace_back (song[ch].begin() + before, song[ch].end());
+            actual.emplace_back (input[ch].begin() + before, input[ch].end());
+        }
+        KernelHarness harness (rate, 2, settings);
+        harness.process (actual, 256, before);
+        EXPECT_LT (differenceFrom (expected, actual, settle), sineTolerance);
+    }
+
+    // Hours into the song.
+    for (double hours : { 1.0, 7.5 })
+    {
+        SCOPED_TRACE (hours);
+        const double position = std::round (hours * 3600.0 * rate) + 17.0;
+        auto actual = testSignal (false, 2, length, rate);
+        const auto expected = modelAtSongPosition (actual, settings, rate, position);
+        KernelHarness harness (rate, 2, settings);
+        harness.process (actual, 333, position);
+        EXPECT_LT (differenceFrom (expected, actual, settle), sineTolerance);
+    }
+}
+
+// Play from one position, jump to another, stop (the modulation runs free),
+// play again: each stretch of playback sounds as the song position makes
+// it, whatever came before.
+TEST (ChorusKernel, JumpsStopsAndRestartsGiveTheSongPositionsSound)
+{
+    const double rate = 48000.0;
+    const auto settings = with ([] (ChorusSettings& s) { s.rateHz = 2.125, s.depthLeft = 90, s.depthRight = 90; });
+    const size_t settle = size_t (rate * 0.1);
+    const int length = int (rate * 0.4);
+    KernelHarness harness (rate, 2, settings);
+    struct Stretch
+    {
+        double position; // negative: stopped
+        int block;
+    };
+    for (const auto& stretch : { Stretch { 96000.0, 512 }, Stretch { 3.0e6, 64 }, Stretch { -1.0, 100 },
+                                 Stretch { 96000.0, 7 }, Stretch { 12345.0, 480 } })
+    {
+        SCOPED_TRACE (stretch.position);
+        auto actual = testSignal (false, 2, length, rate);
+        harness.process (actual, stretch.block, stretch.position);
+        if (stretch.position < 0.0)
+            continue;
+        EXPECT_LT (differenceFrom (modelAtSongPosition (testSignal (false, 2, length, rate), settings, rate, stretch.position),
+                                   actual, settle),
+                   sineTolerance);
+    }
+}
+
+// How the host cuts its blocks changes nothing: free running or following
+// the song, blocks of 1, 7, 64 and 512 samples agree over ten seconds.
+TEST (ChorusKernel, TheOutputDoesNotDependOnTheHostsBlockLength)
+{
+    const double rate = 48000.0;
+    const int length = int (rate * 10.0);
+    const auto settings = with ([] (ChorusSettings& s) { s.rateHz = 3.3, s.depthLeft = 100, s.depthRight = 70; });
+    for (double position : { -1.0, 480000.0 })
+    {
+        SCOPED_TRACE (position);
+        auto reference = testSignal (false, 2, length, rate);
+        KernelHarness (rate, 2, settings).process (reference, 512, position);
+        for (int block : { 1, 7, 64 })
+        {
+            auto actual = testSignal (false, 2, length, rate);
+            KernelHarness (rate, 2, settings).process (actual, block, position);
+            EXPECT_LT (maximumDifference (reference, actual), 1e-5) << block;
+        }
     }
 }

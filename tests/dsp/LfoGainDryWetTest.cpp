@@ -130,13 +130,48 @@ TEST (Lfo, ConsecutiveCallsGiveAContinuousRamp)
     lfo.prepare (2, sr);
     lfo.waveform = rawRamp;
     const auto first = run (lfo, 1000, 0, withRate (&rate));
-    const float phaseAfterFirst = lfo.phase;
+    const auto phaseAfterFirst = static_cast<float> (lfo.phase);
     const auto second = run (lfo, 777, 0, withRate (&rate));
     EXPECT_EQ (second[0], phaseAfterFirst);
     for (size_t n = 0; n < first.size(); ++n)
         ASSERT_NEAR (first[n], frac (n * 3.7 / sr), 1e-5);
     for (size_t n = 0; n < second.size(); ++n)
         ASSERT_NEAR (second[n], frac ((n + 1000) * 3.7 / sr), 1e-5);
+}
+
+// Ten minutes at 48 kHz in host blocks of any length: the phase at every
+// block's start, and the ramp through the last block, are where an exact
+// count of samples puts them.
+TEST (Lfo, NeitherLongRunsNorBlockLengthsMoveThePhase)
+{
+    const double sr = 48000.0;
+    const float rate = 0.37f;
+    const size_t total = size_t (sr * 600.0);
+    for (size_t block : { size_t (1), size_t (7), size_t (64), size_t (512) })
+    {
+        SCOPED_TRACE (block);
+        Lfo lfo;
+        lfo.prepare (1, sr);
+        lfo.waveform = rawRamp;
+        LfoInputs inputs;
+        inputs.rateHz = &rate;
+        size_t done = 0;
+        double worst = 0.0;
+        for (; done + block <= total; done += block)
+        {
+            const double exact = frac (double (done) * double (rate) / sr);
+            const double distance = std::abs (lfo.phase - exact);
+            worst = std::max (worst, std::min (distance, 1.0 - distance));
+            lfo.advance (block, inputs);
+        }
+        EXPECT_LT (worst, 1e-9);
+        const double last = frac (double (done - block) * double (rate) / sr);
+        for (size_t i = 0; i < block; ++i)
+        {
+            const double distance = std::abs (double (lfo.rampBuffer[i]) - frac (last + double (i) * double (rate) / sr));
+            ASSERT_LT (std::min (distance, 1.0 - distance), 2e-6) << i;
+        }
+    }
 }
 
 TEST (Lfo, RateIsClampedTo80HzAndTo0_01Hz)

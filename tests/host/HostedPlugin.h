@@ -46,12 +46,19 @@ inline juce::Array<juce::AudioProcessorParameter*> chorusParameters (juce::Audio
     return result;
 }
 
-// The host parameter named `id`, or null.
+// The host parameter named `id` (VST3), or whose identifier is `id` (JUCE's
+// LV2 host names a control port's parameter "sym:" and the port's symbol),
+// or null.
 inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
 {
     for (auto* p : chorusParameters (plugin))
+    {
         if (p->getName (100) == id)
             return p;
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p); hosted != nullptr
+                                                                                  && (hosted->getParameterID() == id || hosted->getParameterID() == "sym:" + id))
+            return p;
+    }
     return nullptr;
 }
 
@@ -69,15 +76,15 @@ struct ExpectedHostParameter
 inline const std::vector<ExpectedHostParameter>& expectedHostParameters()
 {
     static const std::vector<ExpectedHostParameter> table = {
-        { "InputGain", 30.0f / 42.0f, "0dB" },
+        { "InputGain", 30.0f / 42.0f, "0.0dB" },
         { "InputFilterFrequency", 0.434f, "401Hz" },
-        { "InputFilterResonance", 21.0f / 48.0f, "-3dB" },
+        { "InputFilterResonance", 21.0f / 48.0f, "-3.0dB" },
         { "InputFilterType", 0.0f, "Off" },
-        { "DelayTime", 14.0f / 29.0f, "15ms" },
+        { "DelayTime", 14.0f / 29.0f, "15.0ms" },
         { "DelayLineCount", 1.0f, "4" },
-        { "DelayLinesOffset", 1.0f, "1.0" },
-        { "StereoWidth", 1.0f, "1.0" },
-        { "Feedback", 0.0f, ".00" },
+        { "DelayLinesOffset", 1.0f, "1.00" },
+        { "StereoWidth", 1.0f, "1.00" },
+        { "Feedback", 0.0f, "0.000" },
         { "ModulationRate", 0.461f, "1.00Hz" },
         { "EqualDepths", 1.0f, "On" },
         { "ModulationDepthLeft", 0.3f, "30%" },

@@ -55,27 +55,55 @@ TEST_F (Lv2Host, FindsThePluginUnderItsUriWithItsIdentity)
     EXPECT_EQ (description->numOutputChannels, 2);
 }
 
-TEST_F (Lv2Host, DeclaresFourteenParametersWithTheirDefaults)
+TEST_F (Lv2Host, DeclaresFourteenControlsWithTheirDefaults)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "VELMOR Chorus");
     EXPECT_FALSE (plugin->acceptsMidi());
 
-    // JUCE's LV2 host lists the parameters by name (lilv keeps them sorted)
-    // and shows plain values, or the labels of on/off parameters.
+    // JUCE's LV2 host makes a parameter of each control port, named as the
+    // port, and shows plain values, or a choice's label.
     ASSERT_EQ (size_t (chorusParameters (*plugin).size()), lv2Parameters.size());
+    const auto initial = presetFileValues (VELMOR_FACTORY_PRESET_FOLDER "/Rainbow.chprs");
+    ASSERT_EQ (initial.size(), lv2Parameters.size());
     for (const auto& e : lv2Parameters)
     {
         SCOPED_TRACE (e.id);
+        const float defaultValue = initial.at (e.id);
         auto* p = findParameter (*plugin, e.id);
         ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getName (100), e.name);
         const auto text = p->getText (p->getDefaultValue(), 100);
-        if (e.toggled)
-            EXPECT_EQ (text.toStdString(), e.scaleLabels[e.defaultValue > 0.5f ? 1 : 0]);
-        else
-            EXPECT_NEAR (text.getFloatValue(), e.defaultValue, 0.003f * std::abs (e.defaultValue) + 1e-6f) << text;
+        if (e.kind == PortKind::enumeration)
+        {
+            EXPECT_EQ (text.toStdString(), e.scaleLabels[size_t (defaultValue - e.minimum)]);
+        }
+        else if (e.kind != PortKind::toggled)
+        {
+            EXPECT_NEAR (text.getFloatValue(), defaultValue, stepTolerance (defaultValue)) << text;
+        }
     }
+}
+
+// The factory presets are the host's programs; choosing one applies its values.
+TEST_F (Lv2Host, ListsTheFactoryPresetsAsProgramsAndAppliesThem)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getNumPrograms(), 32);
+    int lofi = -1;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        if (plugin->getProgramName (i) == "LOFI - XQV")
+            lofi = i;
+    ASSERT_GE (lofi, 0);
+    plugin->setCurrentProgram (lofi);
+    auto* delay = findParameter (*plugin, "DelayTime");
+    auto* lines = findParameter (*plugin, "DelayLineCount");
+    ASSERT_NE (delay, nullptr);
+    ASSERT_NE (lines, nullptr);
+    EXPECT_NEAR (delay->getText (delay->getValue(), 100).getFloatValue(), 9.0f, 0.01f);
+    EXPECT_NEAR (lines->getText (lines->getValue(), 100).getFloatValue(), 3.0f, 0.01f);
 }
 
 TEST_F (Lv2Host, ProcessesBlocksOfAnyLengthUpToTheAgreedSize)
@@ -118,7 +146,7 @@ TEST_F (Lv2Host, StateRoundTripsThroughTheHost)
     int changed = 0;
     for (auto* p : chorusParameters (*first.plugin))
     {
-        auto* other = second.parameter (p->getName (100));
+        auto* other = findParameter (*second.plugin, dynamic_cast<juce::HostedAudioProcessorParameter&> (*p).getParameterID());
         ASSERT_NE (other, nullptr);
         EXPECT_NEAR (other->getValue(), p->getValue(), 0.0005f) << p->getName (100);
         changed += std::abs (p->getValue() - p->getDefaultValue()) > 0.01f ? 1 : 0;

@@ -107,7 +107,9 @@ TEST (Vst3Host, DeclaresFourteenParametersInOrderWithTheirDefaults)
         const auto unit = found != units.end() ? found->second : juce::String();
         EXPECT_EQ (p->getLabel(), unit) << id;
         if (unit.isNotEmpty())
+        {
             EXPECT_TRUE (p->getText (p->getDefaultValue(), 100).endsWith (unit)) << id;
+        }
     }
 }
 
@@ -243,9 +245,9 @@ TEST (Vst3Host, FreshInstanceStartsOnRainbow)
     auto run = hostedRun();
     ASSERT_NE (run.plugin, nullptr);
     const std::pair<const char*, const char*> expected[] = {
-        { "DelayTime", "8ms" },      { "DelayLinesOffset", "0.3" }, { "Feedback", ".24" },   { "DryWet", "50%" },
-        { "ModulationDepthLeft", "59%" }, { "StereoWidth", "0.3" },  { "ModulationRate", "2.29Hz" },
-        { "InputFilterResonance", "-6dB" }, { "DelayLineCount", "4" },
+        { "DelayTime", "7.7ms" },    { "DelayLinesOffset", "0.30" }, { "Feedback", "0.238" }, { "DryWet", "50%" },
+        { "ModulationDepthLeft", "59%" }, { "StereoWidth", "0.28" }, { "ModulationRate", "2.3Hz" },
+        { "InputFilterResonance", "-6.5dB" }, { "DelayLineCount", "4" },
     };
     for (auto [id, text] : expected)
         EXPECT_EQ (run.parameter (id)->getCurrentValueAsText(), text) << id;
@@ -575,7 +577,7 @@ TEST (Vst3Host, TheProgramListIsTheFactoryBank)
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (project.getData(), int (project.getSize()));
     EXPECT_EQ (pluginStateText (*restored), pluginStateText (*run.plugin));
-    EXPECT_EQ (findParameter (*restored, "DelayTime")->getCurrentValueAsText(), "27ms");
+    EXPECT_EQ (findParameter (*restored, "DelayTime")->getCurrentValueAsText(), "27.0ms");
 }
 
 TEST (Vst3Host, SampleRateAndBlockSizeChangesWhileFeedbackRings)
@@ -705,4 +707,50 @@ TEST (Vst3Host, TailLengthCoversTheMeasuredDecay)
         EXPECT_LE (measured, tail) << "reported " << tail << " s";
         EXPECT_LE (tail, 2.0 * measured + 0.05) << "measured " << measured << " s";
     }
+}
+
+namespace
+{
+// A transport the test moves: playing or stopped, at a position in samples.
+struct SongPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setTimeInSamples (juce::int64 (position));
+        info.setBpm (120.0);
+        info.setPpqPosition (position / 48000.0 * 2.0);
+        return info;
+    }
+    bool playing = false;
+    double position = 0.0;
+};
+} // namespace
+
+// Two exports of one song from the same position sound the same, whatever
+// each instance played before (here: one ran stopped for 1.7 s first, the
+// other for 50 ms).
+TEST (Vst3Host, TwoExportsOfOneSongAreAlike)
+{
+    const auto exportFrom = [] (double songPosition, int blockSize, int playedBefore)
+    {
+        auto run = hostedRun (48000.0, blockSize);
+        EXPECT_NE (run.plugin, nullptr);
+        SongPlayHead head;
+        run.plugin->setPlayHead (&head);
+        run.set ("ModulationRate", "1.25");
+        run.set ("ModulationDepthLeft", "90");
+        run.process (sine (playedBefore)); // stopped; the settings glide to their values
+        head.playing = true;
+        head.position = songPosition;
+        auto output = run.process (sine (48000), [&] (int block) { head.position = songPosition + block * blockSize; });
+        run.plugin->setPlayHead (nullptr);
+        return output;
+    };
+    const auto first = exportFrom (96000.0, 512, 2400);
+    const auto second = exportFrom (96000.0, 480, 81600);
+    EXPECT_LT (largestDifference (first, second, 9600), 1.0e-5f);
+    // Another position is another sound.
+    EXPECT_GT (largestDifference (first, exportFrom (120000.0, 512, 2400), 9600), 0.01f);
 }

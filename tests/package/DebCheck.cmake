@@ -61,13 +61,14 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 set(vst3_library "usr/lib/vst3/VELMOR Chorus.vst3/Contents/x86_64-linux/VELMOR Chorus.so")
-set(lv2_library "usr/lib/lv2/VELMOR Chorus.lv2/libVELMOR Chorus.so")
-set(clap_module "usr/lib/clap/VELMOR/VELMOR Chorus.clap")
+set(lv2_library "usr/lib/lv2/VELMOR Chorus.lv2/VELMOR Chorus.so")
 set(program "usr/bin/velmor-chorus")
 set(copyright "usr/share/doc/velmor-chorus/copyright")
 set(changelog "usr/share/doc/velmor-chorus/changelog.gz")
+set(clap_module "usr/lib/clap/VELMOR/VELMOR Chorus.clap")
 foreach(path IN ITEMS "${vst3_library}" "${lv2_library}" "${clap_module}" "usr/lib/lv2/VELMOR Chorus.lv2/manifest.ttl"
-                      "usr/lib/lv2/VELMOR Chorus.lv2/dsp.ttl" "${program}" "usr/share/applications/velmor-chorus.desktop"
+                      "usr/lib/lv2/VELMOR Chorus.lv2/chorus.ttl" "usr/lib/lv2/VELMOR Chorus.lv2/presets.ttl"
+                      "${program}" "usr/share/applications/velmor-chorus.desktop"
                       "usr/share/icons/hicolor/scalable/apps/velmor-chorus.svg" "usr/share/man/man1/velmor-chorus.1.gz"
                       "${copyright}" "${changelog}")
   string(FIND "${out}" "./${path}\n" at)

@@ -29,22 +29,24 @@ TEST (ParameterText, FollowsDisplayTypeUnitsAndDecimals)
     withValues.valueList = { 0.25f, 4.0f, 1.125f };
 
     const TextCase cases[] = {
-        { makeTemplate (0, 0.98f, Generic), 0.5f, ".50" },
-        { makeTemplate (0, 1, Generic), 0.5f, "0.5" },
-        { makeTemplate (-0.5f, 0.5f, Generic), -0.25f, "-.25" },
+        { makeTemplate (0, 0.98f, Generic), 0.5f, "0.500" }, // steps of 0.0098 need three decimals
+        { makeTemplate (0, 1, Generic), 0.5f, "0.50" },
+        { makeTemplate (-0.5f, 0.5f, Generic), -0.25f, "-0.25" },
+        { makeTemplate (-0.5f, 0.5f, Generic), -0.001f, "0.00" },
         { makeTemplate (1, 30, Milliseconds), 1500.0f, "1.5s" },
-        { makeTemplate (1, 30, Milliseconds), 15.0f, "15ms" },
+        { makeTemplate (1, 30, Milliseconds), 15.0f, "15.0ms" },
+        { makeTemplate (1, 30, Milliseconds), 15.29f, "15.3ms" },
         { makeTemplate (0.025f, 10, Rate), 0.5f, "2.0s" },
         { makeTemplate (0.025f, 10, Rate), 4.0f, "250ms" },
         { makeTemplate (0.025f, 10, Rate, ParameterFlags::rateInHertz), 0.5f, "0.50Hz" },
         { makeTemplate (0.025f, 10, Rate, ParameterFlags::rateInHertz), 1.0f, "1.00Hz" },
-        { makeTemplate (1, 20000, Frequency), 9.5f, "9.5Hz" },
+        { makeTemplate (1, 20000, Frequency), 9.5f, "10Hz" },
         { makeTemplate (1, 20000, Frequency), 400.0f, "400Hz" },
         { makeTemplate (-20000, 20000, Frequency), -10.0f, "-10Hz" },
         { makeTemplate (0, 1, OnOff), 0.6f, "On" },
         { makeTemplate (0, 1, OnOff), 0.4f, "Off" },
         { makeTemplate (0, 100, Percent), 50.0f, "50%" },
-        { makeTemplate (-30, 12, Decibels), -3.0f, "-3dB" },
+        { makeTemplate (-30, 12, Decibels), -3.0f, "-3.0dB" },
         { makeTemplate (0, 360, Degrees), 90.0f, "90\xc2\xb0" },
         { makeTemplate (0, 10, Seconds), 2.26f, "2.3s" },
         { makeTemplate (1, 4, Integer), 4.0f, "4" },
@@ -56,6 +58,40 @@ TEST (ParameterText, FollowsDisplayTypeUnitsAndDecimals)
     };
     for (const auto& c : cases)
         EXPECT_EQ (textFor (c), c.text) << "value " << c.value << ", type " << c.from.displayType;
+}
+
+// The unit word formats show beside a value is the one its text ends in
+// (the Hz of a rate given in hertz; no unit for unitless types).
+TEST (ParameterText, UnitIsTheOneTheTextShows)
+{
+    const struct
+    {
+        ParameterTemplate from;
+        float value;
+    } cases[] = {
+        { makeTemplate (-30, 12, Decibels), -3.0f },
+        { makeTemplate (20, 20000, Frequency), 400.0f },
+        { makeTemplate (0.025f, 10, Rate, ParameterFlags::rateInHertz), 1.0f },
+        { makeTemplate (1, 30, Milliseconds), 15.0f },
+        { makeTemplate (0, 10, Seconds), 2.0f },
+        { makeTemplate (0, 100, Percent), 50.0f },
+        { makeTemplate (0, 360, Degrees), 90.0f },
+        { makeTemplate (1, 4, Integer), 3.0f },
+        { makeTemplate (0, 1, Generic), 0.5f },
+        { makeTemplate (0, 10, Decimal), 3.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = Parameter (0, "P", c.from, c.from.minimum).getText (c.value, 16);
+        const auto unit = parameterUnit (c.from.displayType);
+        std::string digits = text;
+        digits.erase (digits.size() - unit.size());
+        EXPECT_TRUE (text.size() > unit.size() && text.compare (text.size() - unit.size(), unit.size(), unit) == 0)
+            << text << " / " << unit;
+        EXPECT_NO_THROW ((void) std::stod (digits)) << text << " is a number and its unit";
+        EXPECT_EQ (digits.find_first_not_of ("-.0123456789"), std::string::npos) << text;
+    }
+    EXPECT_EQ (parameterUnit (OnOff), "");
 }
 
 TEST (ParameterText, TextFunctionWinsOverDisplayTypeButNotOverChoices)
@@ -112,15 +148,15 @@ TEST (ChorusParameters, TableOrderDefaultsAndTexts)
     };
     // In creation order, which is the host parameter order.
     const Row rows[] = {
-        { 1, "InputGain", Decibels, -30, 12, 0, true, "0dB" },
+        { 1, "InputGain", Decibels, -30, 12, 0, true, "0.0dB" },
         { 3, "InputFilterFrequency", Frequency, 20, 20000, 400, true, "400Hz" },
-        { 2, "InputFilterResonance", Decibels, -24, 24, -3, true, "-3dB" },
+        { 2, "InputFilterResonance", Decibels, -24, 24, -3, true, "-3.0dB" },
         { 4, "InputFilterType", OnOff, 0, 1, 0, false, "Off" },
-        { 5, "DelayTime", Milliseconds, 1, 30, 15, true, "15ms" },
+        { 5, "DelayTime", Milliseconds, 1, 30, 15, true, "15.0ms" },
         { 6, "DelayLineCount", Integer, 1, 4, 4, false, "4" },
-        { 7, "DelayLinesOffset", Generic, 0, 1, 1, true, "1.0" },
-        { 8, "StereoWidth", Generic, 0, 1, 1, true, "1.0" },
-        { 9, "Feedback", Generic, 0, 0.98f, 0, true, ".00" },
+        { 7, "DelayLinesOffset", Generic, 0, 1, 1, true, "1.00" },
+        { 8, "StereoWidth", Generic, 0, 1, 1, true, "1.00" },
+        { 9, "Feedback", Generic, 0, 0.98f, 0, true, "0.000" },
         { 10, "ModulationRate", Rate, 0.025f, 10, 1, true, "1.00Hz" },
         { 11, "EqualDepths", OnOff, 0, 1, 1, false, "On" },
         { 12, "ModulationDepthLeft", Percent, 0, 100, 30, true, "30%" },

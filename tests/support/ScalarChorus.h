@@ -43,6 +43,9 @@ public:
             state = {};
     }
 
+    // The oscillator's phase, in cycles, from here on.
+    void startAtPhase (double cycles) { phase = cycles - std::floor (cycles); }
+
     // Processes `count` samples of each channel in place.
     void process (float* const* channels, int count)
     {

@@ -166,7 +166,7 @@ TEST_F (ChorusViewsTest, FilterViewDrawsTheDefaultLowShelfAndReadsItsValues)
     auto& view = filter.view();
     view.filterType = BiquadFilterType::LowShelf;
     const auto image = paintedBy (view);
-    EXPECT_EQ (view.label.getText(), "F: 400Hz / Q: -3.00dB");
+    EXPECT_EQ (view.label.getText(), "F: 400Hz / Q: -3.0dB");
 
     // 3 dB below the centre line at the left edge, on it at the right edge.
     const int w = image.getWidth(), h = image.getHeight();
@@ -195,42 +195,46 @@ TEST_F (ChorusViewsTest, FilterViewFollowsTheFilterTypeOnTheNextTick)
     expectResponse (paintedBy (view), shelf);
 }
 
-TEST_F (ChorusViewsTest, FilterViewDragSetsFrequencyOnAPitchScaleAndResonanceLinearly)
+TEST_F (ChorusViewsTest, FilterViewDragMovesFrequencyOnAPitchScaleAndResonanceLinearly)
 {
     REQUIRE_WINDOW (showInWindow());
     auto& view = filterView();
     const int w = view.getWidth(), h = view.getHeight();
-    ASSERT_EQ (w % 2, 0); // so that the middle column is exactly half-way
+    ASSERT_EQ (w % 2, 0); // so that half the width is exactly half the axis
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    // From the lowest frequency and the highest resonance, wherever the drag starts.
+    set ("InputFilterFrequency", 20.0f);
+    set ("InputFilterResonance", 24.0f);
 
     struct Step
     {
-        juce::Point<int> at;
+        juce::Point<int> moved;
         float hertz, decibels;
     };
-    // Top-left corner, the middle (the geometric mean of 20 Hz and 20 kHz),
-    // bottom-right corner, then beyond it.
+    // The press alone, half the view right and down (the geometric mean of
+    // 20 Hz and 20 kHz), the whole view, then beyond it.
     const float middleDb = 24.0f - 48.0f * float (h / 2) / float (h); // 0 dB when h is even
     const Step steps[] = { { { 0, 0 }, 20.0f, 24.0f },
                            { { w / 2, h / 2 }, std::sqrt (20.0f * 20000.0f), middleDb },
                            { { w, h }, 20000.0f, -24.0f },
                            { { w + 40, h + 40 }, 20000.0f, -24.0f } };
-    mouse (view, steps[0].at);
+    const juce::Point<int> start { w / 4, h / 3 };
+    mouse (view, start);
     for (size_t i = 0; i < std::size (steps); ++i)
     {
-        mouse (view, steps[i].at, left);
+        mouse (view, start + steps[i].moved, left);
         EXPECT_NEAR (value ("InputFilterFrequency"), steps[i].hertz, steps[i].hertz * 1e-3f) << "step " << i;
         EXPECT_NEAR (value ("InputFilterResonance"), steps[i].decibels, 1e-3f) << "step " << i;
     }
 
     // Both values stay after release, and the value line shows them.
-    mouse (view, { w + 40, h + 40 });
+    mouse (view, start + steps[3].moved);
     EXPECT_FALSE (view.dragging);
     EXPECT_NEAR (value ("InputFilterFrequency"), 20000.0f, 20.0f);
     EXPECT_NEAR (value ("InputFilterResonance"), -24.0f, 1e-3f);
     editor->tick();
     paintedBy (view);
-    EXPECT_EQ (view.label.getText(), "F: 20000Hz / Q: -24.00dB");
+    EXPECT_EQ (view.label.getText(), "F: 20000Hz / Q: -24.0dB");
 }
 
 TEST_F (ChorusViewsTest, FilterViewIgnoresTheRightButton)
@@ -484,6 +488,35 @@ TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
         EXPECT_EQ (view.elapsedMs, before + 16.0);
     }
     EXPECT_TRUE (editor->getEditedControls().empty());
+}
+
+// A paused picture says so: a pause sign in its corner, and nothing else changed.
+TEST_F (ChorusViewsTest, CurvesViewShowsAPauseSignOnlyWhilePaused)
+{
+    auto& view = curves();
+    view.clock = [] { return juce::uint32 (1000); };
+    view.update();
+    const auto running = paintedBy (view);
+    view.togglePause();
+    const auto paused = paintedBy (view);
+    view.togglePause();
+    const auto resumed = paintedBy (view);
+
+    const auto sign = view.pauseSignBounds();
+    ASSERT_TRUE (view.getLocalBounds().contains (sign));
+    int changedInside = 0, changedOutside = 0, whiteInside = 0;
+    for (int y = 0; y < running.getHeight(); ++y)
+        for (int x = 0; x < running.getWidth(); ++x)
+        {
+            const bool differs = running.getPixelAt (x, y) != paused.getPixelAt (x, y);
+            (sign.contains (x, y) ? changedInside : changedOutside) += differs ? 1 : 0;
+            whiteInside += sign.contains (x, y) && paused.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
+            EXPECT_EQ (resumed.getPixelAt (x, y), running.getPixelAt (x, y)) << x << ", " << y;
+        }
+    EXPECT_GT (changedInside, sign.getWidth() * sign.getHeight() / 2);
+    EXPECT_EQ (changedOutside, 0);
+    // Two white bars, each a fifth of the sign wide at least two pixels.
+    EXPECT_GE (whiteInside, 2 * 2 * sign.getHeight() / 2);
 }
 
 

@@ -57,11 +57,11 @@ TEST_F (ControlEditorFixture, RightClickShowsTheKnobsValueAndUnitInACentredPanel
         const char* unit;
     };
     // A rate in Hz shows the frequency, not the period; a generic value has no unit.
-    // Values show to two decimals, as typed values can have them.
-    const Case cases[] = { { delayTime, "DelayTime", "Time", 7.66999f, "7.67", "ms" },
-                           { modulationRate, "ModulationRate", "Rate", 2.5f, "2.5", "Hz" },
-                           { feedback, "Feedback", "Feedback", -0.001f, "0", "" },
-                           { inputGain, "InputGain", "Gain", -6.0f, "-6", "dB" } };
+    // Values show as the knob rounds them, without the unit.
+    const Case cases[] = { { delayTime, "DelayTime", "TIME", 7.66999f, "7.7", "ms" },
+                           { modulationRate, "ModulationRate", "RATE", 2.5f, "2.5", "Hz" },
+                           { feedback, "Feedback", "FEEDBACK", -0.001f, "0.000", "" },
+                           { inputGain, "InputGain", "GAIN", -6.0f, "-6.0", "dB" } };
     for (float scale : { 0.8f, 1.0f, 1.5f })
         for (const auto& c : cases)
         {
@@ -173,9 +173,11 @@ TEST_F (ControlEditorFixture, TheMessageLineFitsUnderTheFieldsAtEveryScale)
             press (juce::KeyPress::returnKey);
             ASSERT_TRUE (row (0).message.isVisible());
 
-            // The panel grew by the line, below the fields, which stay where they were.
+            // The panel grew by the line, below the fields, which stay where
+            // they were; a switch's panel has it from the start, for the names
+            // of its states.
             const auto area = overlay().getContentBounds();
-            EXPECT_NEAR (area.getHeight(), rowsHeight * 4 / 3, 1);
+            EXPECT_NEAR (area.getHeight(), slot == inputFilterType ? rowsHeight : rowsHeight * 4 / 3, 1);
             const auto& r = row (0);
             EXPECT_TRUE (r.getLocalBounds().contains (r.message.getBounds()));
             for (const auto* other : std::initializer_list<const juce::Component*> { &r.valueField, &r.okButton,
@@ -217,9 +219,9 @@ TEST_F (ControlEditorFixture, FilterDisplayGivesTwoRowsFirstOneFocused)
     REQUIRE_WINDOW (hasWindow);
     rightClick (inputFilterFrequency);
     ASSERT_TRUE (row (0).isVisible() && row (1).isVisible());
-    EXPECT_EQ (row (0).nameLabel.getText(), "INPUT FILTER FREQUENCY");
+    EXPECT_EQ (row (0).nameLabel.getText(), "FILTER FREQUENCY");
     EXPECT_EQ (row (0).unitLabel.getText(), "Hz");
-    EXPECT_EQ (row (1).nameLabel.getText(), "INPUT FILTER RESONANCE");
+    EXPECT_EQ (row (1).nameLabel.getText(), "FILTER RESONANCE");
     EXPECT_EQ (row (1).unitLabel.getText(), "dB");
 
     const auto area = overlay().getContentBounds();
@@ -352,3 +354,82 @@ TEST (ControlEditorParameterRow, UnitOfEveryDisplayType)
             << static_cast<int> (t.displayType);
 }
 } // namespace
+
+// One rule for every number the editor writes: a digit before the point,
+// enough decimals that one arrow key (1 % of the travel) changes the
+// readout, and the value entry showing the readout's number as it is.
+TEST_F (ControlEditorFixture, EveryReadoutShowsAnArrowStepAndTheEntryShowsTheReadoutsNumber)
+{
+    REQUIRE_WINDOW (hasWindow);
+    const int sliders[] = { inputGain, delayTime, delayLineCount, delayLinesOffset, stereoWidth, feedback,
+                            modulationRate, modulationDepthLeft, dryWet };
+    for (int slot : sliders)
+    {
+        auto& container = dynamic_cast<SliderContainer&> (*editor->getContainer (slot));
+        auto& slider = container.slider;
+        SCOPED_TRACE (slider.getTitle());
+        for (double proportion : { 0.05, 0.3, 0.5, 0.77, 0.95 })
+        {
+            SCOPED_TRACE (proportion);
+            slider.setValue (slider.proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+            const auto before = container.lookAndFeel.valueText (slider);
+            EXPECT_FALSE (before.startsWith (".") || before.startsWith ("-.")) << before;
+
+            // The entry holds the readout's number; its unit is beside it.
+            rightClick (slot);
+            EXPECT_EQ (row (0).valueField.getText() + row (0).unitLabel.getText(), before);
+            press (juce::KeyPress::escapeKey);
+            ASSERT_FALSE (overlay().isVisible());
+
+            // Towards the middle, so that the step is not stopped by an end.
+            slider.grabKeyboardFocus();
+            press (proportion < 0.5 ? juce::KeyPress::upKey : juce::KeyPress::downKey);
+            EXPECT_NE (container.lookAndFeel.valueText (slider), before) << "one arrow step from " << before;
+        }
+    }
+
+    // The filter display's line and its entry's fields alike.
+    set ("InputFilterFrequency", 299.94f);
+    set ("InputFilterResonance", -6.477f);
+    editor->tick();
+    rightClick (inputFilterFrequency);
+    EXPECT_EQ (row (0).valueField.getText(), "300");
+    EXPECT_EQ (row (1).valueField.getText(), "-6.5");
+    press (juce::KeyPress::escapeKey);
+}
+
+// A switch's entry shows its state by name and offers both names, which it takes.
+TEST_F (ControlEditorFixture, SwitchesOfferTheirStatesByName)
+{
+    REQUIRE_WINDOW (hasWindow);
+    struct Case
+    {
+        int slot;
+        const char* id;
+        float value;
+        const char *shown, *offered, *typed;
+        float set;
+    };
+    const Case cases[] = {
+        { inputFilterType, "InputFilterType", 0.0f, "Low shelf", "Low shelf or High-pass", "high-pass", 1.0f },
+        { inputFilterType, "InputFilterType", 1.0f, "High-pass", "Low shelf or High-pass", "Low shelf", 0.0f },
+        { equalDepths, "EqualDepths", 1.0f, "On", "Off or On", "off", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + c.shown);
+        set (c.id, c.value);
+        editor->tick();
+        rightClick (c.slot);
+        EXPECT_EQ (row (0).valueField.getText(), c.shown);
+        EXPECT_TRUE (row (0).message.isVisible());
+        EXPECT_EQ (row (0).message.getText(), c.offered);
+        EXPECT_TRUE (row (0).messageLine);
+
+        row (0).valueField.selectAll();
+        type (c.typed);
+        press (juce::KeyPress::returnKey);
+        EXPECT_FALSE (overlay().isVisible());
+        EXPECT_EQ (value (c.id), c.set);
+    }
+}

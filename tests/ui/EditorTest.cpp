@@ -7,6 +7,7 @@
 #include "chorus/ChorusProcessor.h"
 #include "ui/framework/Containers.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
+#include "ui/lookandfeel/TooltipLookAndFeel.h"
 #include "ui/lookandfeel/UiMetrics.h"
 #include "ui/views/MultiCurvesComponent.h"
 #include "support/EditorHarness.h"
@@ -49,6 +50,19 @@ protected:
         return nullptr;
     }
 
+    // The tooltip that shows within three seconds, or null.
+    juce::TooltipWindow* shownTooltip()
+    {
+        juce::TooltipWindow* shown = nullptr;
+        pumpMessages (3000, [&]
+                      {
+                          for (auto* child : editor->getChildren())
+                              if (auto* tip = dynamic_cast<juce::TooltipWindow*> (child); tip != nullptr && tip->isVisible())
+                                  shown = tip;
+                          return shown != nullptr;
+                      });
+        return shown;
+    }
 };
 
 juce::Component* sectionOf (UIContainer& c)
@@ -229,16 +243,52 @@ TEST_F (EditorFixture, TheDepthLinkIsReadableAtTheSmallestSizeAndIconButtonsExpl
         EXPECT_EQ (groups, 2);
         EXPECT_GE (barRows.size(), 2u);
     }
+}
 
-    // Tooltips (the editor's tooltip window shows them while the pointer is over it).
+// Every control says what it does while the pointer rests on it, in the
+// design's typeface, in a tip beside the control that never covers it.
+TEST_F (EditorFixture, EveryControlHasATooltipBesideItInTheDesignsTypeface)
+{
+    REQUIRE_WINDOW (showInWindow() && focusWindow());
+    // Everything Tab reaches, and the parts of the header a pointer reaches too.
+    auto controls = editor->createKeyboardFocusTraverser()->getAllComponents (editor);
     auto& header = editor->getHeader();
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &link.button, &header.diceButton, &header.undoButton,
-                                                                        &header.redoButton, &header.previousButton, &header.nextButton })
+    controls.push_back (&header.appButton);
+    controls.push_back (&header.undoButton);
+    controls.push_back (&header.redoButton);
+    ASSERT_GE (controls.size(), 20u);
+    for (float scale : { 0.8f, 1.0f, 1.5f })
     {
-        auto* client = dynamic_cast<juce::TooltipClient*> (c);
-        ASSERT_NE (client, nullptr);
-        EXPECT_TRUE (client->getTooltip().isNotEmpty()) << c->getName();
+        editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+        auto& tips = editor->getTooltipWindow();
+        for (auto* c : controls)
+        {
+            SCOPED_TRACE (c->getTitle() + " at " + juce::String (scale));
+            auto* described = tips.describedBy (*c);
+            ASSERT_NE (described, nullptr) << "no tooltip";
+            tips.showTipFor (*c);
+            ASSERT_TRUE (tips.isVisible());
+            const auto tip = tips.getBounds();
+            const auto control = editor->getLocalArea (described, described->getLocalBounds());
+            EXPECT_FALSE (tip.intersects (control)) << tip.toString() << " over " << control.toString();
+            EXPECT_TRUE (editor->getLocalBounds().contains (tip)) << tip.toString();
+            auto& look = dynamic_cast<TooltipLookAndFeel&> (tips.getLookAndFeel());
+            EXPECT_EQ (look.font().getTypefaceName(), "Oswald");
+            // The whole tip fits on its line.
+            EXPECT_LE (look.font().getStringWidthFloat (dynamic_cast<juce::TooltipClient&> (*described).getTooltip()),
+                       static_cast<float> (tip.getWidth()));
+            tips.hideTip();
+        }
     }
+
+    // And through the pointer: the link's tip, clear of the Left Depth knob beside it too.
+    auto& link = dynamic_cast<OnOffContainer&> (container (equalDepths)).button;
+    const auto knob = editor->getLocalArea (&container (modulationDepthLeft), container (modulationDepthLeft).getLocalBounds());
+    mouse (link, link.getLocalBounds().getCentre());
+    auto* shown = shownTooltip();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_FALSE (shown->getBounds().intersects (knob));
+    EXPECT_FALSE (shown->getBounds().intersects (editor->getLocalArea (&link, link.getLocalBounds())));
 }
 
 TEST_F (EditorFixture, DraggingAKnobChangesItsParameterUndoably)
@@ -272,19 +322,19 @@ TEST_F (EditorFixture, RightClickOpensValueEntryWithoutMovingTheKnob)
 
     // The value entry covers the body: close it before the next right-click.
     editor->getControlEditor().setVisible (false);
-    // The filter display reports both of its axes, named from their ids.
+    // The filter display reports both of its axes, by their spoken names.
     auto& filter = container (inputFilterFrequency);
     click (filter, filter.getLocalBounds().getCentre(), true);
     ASSERT_EQ (editor->getEditedControls().size(), 2u);
-    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "INPUT FILTER FREQUENCY");
-    EXPECT_EQ (editor->getEditedControls()[1].second.displayName, "INPUT FILTER RESONANCE");
+    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "Filter frequency");
+    EXPECT_EQ (editor->getEditedControls()[1].second.displayName, "Filter resonance");
 
-    // The depth link has no title: its name comes from the id.
+    // The depth link has no caption: its spoken name names it.
     editor->getControlEditor().setVisible (false);
     auto& link = container (equalDepths);
     click (link, { 2, 2 }, true);
     ASSERT_EQ (editor->getEditedControls().size(), 1u);
-    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "EQUAL DEPTHS");
+    EXPECT_EQ (editor->getEditedControls()[0].second.displayName, "Link depths");
 }
 
 TEST_F (EditorFixture, FramesRunWithAndWithoutAWindowAndTooltipsOnlyWhileThePointerIsOver)
@@ -306,14 +356,7 @@ TEST_F (EditorFixture, FramesRunWithAndWithoutAWindowAndTooltipsOnlyWhileThePoin
     EXPECT_FALSE (editor->hasTooltipWindow());
     mouse (dice, dice.getLocalBounds().getCentre());
     EXPECT_TRUE (editor->hasTooltipWindow());
-    juce::TooltipWindow* shown = nullptr;
-    pumpMessages (3000, [&]
-                  {
-                      for (auto* child : editor->getChildren())
-                          if (auto* tip = dynamic_cast<juce::TooltipWindow*> (child); tip != nullptr && tip->isVisible())
-                              shown = tip;
-                      return shown != nullptr;
-                  });
+    auto* shown = shownTooltip();
     EXPECT_NE (shown, nullptr);
     mouse (*editor, editor->getLocalBounds().getCentre());
     EXPECT_TRUE (editor->hasTooltipWindow());

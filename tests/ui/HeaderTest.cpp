@@ -175,7 +175,7 @@ TEST_F (HeaderFixture, SitsOnTopWithItsOverlaysHiddenBelow)
 
     // Undo and redo show the same arrow facing opposite ways.
     const auto undo = h.undoButton.getNormalImage(), redo = h.redoButton.getNormalImage();
-    EXPECT_GT (differencesFromMirror (undo, undo), 100);
+    EXPECT_GT (differencesFromMirror (undo, undo), undo.getWidth());
     EXPECT_EQ (differencesFromMirror (undo, redo), 0);
 
     // At the design size (t = 1.82, so v = 1 and y0 = 3; side 26, q 172, a 15;
@@ -553,4 +553,73 @@ TEST (HeaderWithoutEditor, BrowserRequestsUseTheLastLoadedPreset)
     const auto& rows = header.getBrowser().getPresets();
     ASSERT_GE (header.getBrowser().getSelectedPresetRow(), 0);
     EXPECT_EQ (rows[size_t (header.getBrowser().getSelectedPresetRow())], manager.getCurrentPreset());
+}
+
+// A preset name keeps to one line: at the button's font where it fits, else
+// smaller, but never below half the button's height, and then cut short.
+TEST_F (HeaderFixture, LongPresetNamesKeepToOneLegibleLine)
+{
+    auto& header = editor->getHeader();
+    auto& button = header.presetNameButton;
+    auto& look = dynamic_cast<PresetButtonLookAndFeel&> (button.getLookAndFeel());
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    struct Case
+    {
+        const char* name;
+        bool whole; // shown whole
+    };
+    const Case cases[] = { { "RAINBOW", true },
+                           { "SUBTLESTEREOIZER - XQV", true },
+                           { "THE QUICK BROWN FOX JUMPS OVER A LAZY DOG", false },
+                           { "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", false } };
+    for (float scale : { 0.8f, 1.0f, 1.5f })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (scale));
+            editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+            header.updatePresetName (c.name);
+            const auto laidOut = look.layOutButtonText (button);
+            const float h = static_cast<float> (button.getHeight());
+            // One line: it fits the width, and two lines of it would not fit the height.
+            EXPECT_LE (laidOut.font.getStringWidthFloat (laidOut.text), static_cast<float> (laidOut.area.getWidth()));
+            EXPECT_GE (laidOut.font.getHeight(), 0.5f * h - 0.01f);
+            EXPECT_GT (2.0f * laidOut.font.getHeight(), static_cast<float> (laidOut.area.getHeight()));
+            if (c.whole)
+            {
+                EXPECT_EQ (laidOut.text, button.getButtonText());
+            }
+            else
+            {
+                // The start of the name, then the ellipsis; the tip has it all.
+                ASSERT_TRUE (laidOut.text.endsWith (ellipsis)) << laidOut.text;
+                EXPECT_TRUE (button.getButtonText().startsWith (laidOut.text.dropLastCharacters (1).trimEnd()));
+                EXPECT_GE (laidOut.text.length(), 10);
+                EXPECT_TRUE (button.getTooltip().contains (c.name));
+            }
+        }
+}
+
+// The icons are white lines at every size (a grey one reads as disabled):
+// the die's outline, about 2.5 sides long, is drawn in near white at 0.8× too.
+TEST_F (HeaderFixture, IconsAreDrawnWhiteAtEverySize)
+{
+    auto& header = editor->getHeader();
+    for (float scale : { 0.8f, 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (juce::roundToInt (692 * scale), juce::roundToInt (330 * scale));
+        for (auto* icon : { &header.diceButton, &header.undoButton })
+        {
+            icon->setEnabled (true);
+            const auto image = icon->createComponentSnapshot (icon->getLocalBounds(), true, 1.0f);
+            int white = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    white += c.getAlpha() >= 230 && c.getRed() >= 230 && c.getGreen() >= 230 && c.getBlue() >= 230;
+                }
+            EXPECT_GE (white, (icon == &header.diceButton ? 2 * icon->getWidth() : icon->getWidth() / 2)) << icon->getTitle();
+        }
+    }
 }

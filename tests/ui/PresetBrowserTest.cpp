@@ -204,7 +204,7 @@ TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
     click (browser().saveAsButton);
     ASSERT_TRUE (dialog.isVisible());
     EXPECT_TRUE (dialog.nameField.hasKeyboardFocus (false));
-    EXPECT_EQ (dialog.nameField.getText(), "RAINBOW"); // the current preset's name
+    EXPECT_EQ (dialog.nameField.getText(), "RAINBOW 2"); // a free name after the current preset's
     EXPECT_TRUE (dialog.saveButton.isEnabled());
 
     // SAVE follows the field: disabled while empty, where return does nothing either.
@@ -250,8 +250,15 @@ TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
     auto& confirm = browser().confirmDialog;
     for (bool accept : { false, true })
     {
-        click (browser().saveAsButton);
-        EXPECT_EQ (dialog.nameField.getText(), "MY SOUND");
+        // Offered a free name; a cancelled question leaves the dialog open.
+        if (! dialog.isVisible())
+        {
+            click (browser().saveAsButton);
+            EXPECT_EQ (dialog.nameField.getText(), "MY SOUND 2");
+        }
+        dialog.nameField.grabKeyboardFocus();
+        dialog.nameField.selectAll();
+        type ("my sound");
         press (juce::KeyPress::returnKey);
         ASSERT_TRUE (confirm.isVisible());
         EXPECT_EQ (confirm.confirmButton.getButtonText(), "SAVE");
@@ -264,6 +271,37 @@ TEST_F (BrowserFixture, SaveAsCreatesTheFileAndSelectsTheNewPreset)
     EXPECT_EQ (manager().getCurrentPreset()->name, "MY SOUND");
 }
 
+// Save As offers a name that is free, so that its first Return saves: after
+// a factory preset's name, after the user's own, past names already taken.
+TEST_F (BrowserFixture, SaveAsOffersAFreeNameThatTheFirstReturnSaves)
+{
+    REQUIRE_WINDOW (hasWindow);
+    ASSERT_TRUE (manager().savePreset ("Rainbow 2", {}));
+    ASSERT_TRUE (manager().savePreset ("rainbow 4", {}));
+    openBrowser();
+    auto& dialog = browser().saveAsDialog;
+    struct Step
+    {
+        const char* offered;
+        const char* loadedAfter;
+    };
+    // RAINBOW 2 and 4 are taken; each save loads what it saved, and the
+    // next offer goes on from its number.
+    const Step steps[] = { { "RAINBOW 3", "RAINBOW 3" }, { "RAINBOW 5", "RAINBOW 5" }, { "RAINBOW 6", "RAINBOW 6" } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.offered);
+        click (browser().saveAsButton);
+        ASSERT_TRUE (dialog.isVisible());
+        EXPECT_EQ (dialog.nameField.getText(), step.offered);
+        press (juce::KeyPress::returnKey);
+        EXPECT_FALSE (dialog.isVisible());
+        EXPECT_FALSE (browser().confirmDialog.isVisible());
+        EXPECT_TRUE (presetFile (step.offered).existsAsFile());
+        EXPECT_EQ (manager().getCurrentPreset()->name, step.loadedAfter);
+    }
+}
+
 TEST_F (BrowserFixture, SaveAsRefusesBuiltInNamesAndEveryFailureIsShown)
 {
     REQUIRE_WINDOW (hasWindow);
@@ -271,14 +309,13 @@ TEST_F (BrowserFixture, SaveAsRefusesBuiltInNamesAndEveryFailureIsShown)
     auto& dialog = browser().saveAsDialog;
     auto& confirm = browser().confirmDialog;
 
-    // The pre-filled factory name, the default preset's and others in any case:
-    // refused at once with the reason, no question asked, nothing written.
+    // The loaded factory preset's name, the default preset's and others in
+    // any case: refused at once with the reason, no question asked, nothing written.
     click (browser().saveAsButton);
-    for (const char* name : { "", "default", "DEFAULT", "Deep Chorus", "flangus" })
+    for (const char* name : { "Rainbow", "default", "DEFAULT", "Deep Chorus", "flangus" })
     {
         SCOPED_TRACE (name);
-        if (*name != 0)
-            dialog.setPresetName (name);
+        dialog.setPresetName (name);
         click (dialog.saveButton);
         EXPECT_FALSE (confirm.isVisible());
         EXPECT_TRUE (dialog.isVisible());

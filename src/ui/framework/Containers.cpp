@@ -28,6 +28,39 @@ void CustomSlider::mouseDoubleClick (const juce::MouseEvent& event)
     juce::Slider::mouseDoubleClick (event);
 }
 
+void CustomSlider::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    // JUCE's own wheel handling would start a transaction of the history on
+    // every notch (through the attachment), which would split a burst.
+    if (state == nullptr || hostParameter == nullptr || ! isEnabled())
+    {
+        juce::Slider::mouseWheelMove (event, wheel);
+        return;
+    }
+    // Some systems deliver a notch twice, with the same time.
+    if (event.mods.isAnyMouseButtonDown() || event.eventTime == lastWheelTime)
+        return;
+    lastWheelTime = event.eventTime;
+    const float amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                         * (wheel.isReversed ? -1.0f : 1.0f);
+    if (amount == 0.0f || ! std::isfinite (amount))
+        return;
+    // 15 % of the travel for a whole unit of wheel movement, as JUCE's sliders
+    // turn; a stepped value moves by one step at least.
+    const double value = getValue();
+    double next = proportionOfLengthToValue (juce::jlimit (0.0, 1.0, valueToProportionOfLength (value) + 0.15 * amount));
+    if (const double interval = getInterval(); interval > 0.0 && std::abs (next - value) < interval)
+        next = value + (amount > 0.0f ? interval : -interval);
+    next = juce::jlimit (getMinimum(), getMaximum(), snapValue (next, notDragging));
+    if (next == value)
+        return;
+    beginWheelStep (*state, this, event.eventTime);
+    hostParameter->beginChangeGesture();
+    setValue (next, juce::sendNotificationSync);
+    hostParameter->endChangeGesture();
+    finishUndoStep (*state);
+}
+
 double CustomSlider::valueAfterKey (const juce::KeyPress& key)
 {
     const double value = getValue();
@@ -120,6 +153,9 @@ SliderContainer::SliderContainer (Parameter* entry, juce::String containerTitle,
     lookAndFeel.valueNames = labels;
     lookAndFeel.valueTextSource = entry;
     slider.setLookAndFeel (&lookAndFeel);
+    // A linear slider follows the drag from where it is, as a knob does: a
+    // click alone never changes the sound.
+    slider.setSliderSnapsToMousePosition (false);
     slider.setWantsKeyboardFocus (true);
     slider.setTitle (title);
     addAndMakeVisible (slider);
@@ -137,6 +173,7 @@ void SliderContainer::attach (juce::AudioProcessorValueTreeState& state, DSPKern
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             state, juce::String (parameter->id), slider);
     slider.state = &state;
+    slider.hostParameter = stateParameterFor (state, parameter);
     // Screen readers read the value as the knob shows it, unit included.
     slider.textFromValueFunction = [this] (double value)
     {
@@ -554,9 +591,9 @@ void XYControlContainer::requestValueEntry()
     if (delegate == nullptr)
         return;
     ControlInfo xInfo, yInfo;
-    xInfo.displayName = displayNameFor (xRange.id);
+    xInfo.displayName = spokenNames[1].isNotEmpty() ? spokenNames[1] : displayNameFor (xRange.id);
     xInfo.parameter = view->xParameter;
-    yInfo.displayName = displayNameFor (yRange.id);
+    yInfo.displayName = spokenNames[2].isNotEmpty() ? spokenNames[2] : displayNameFor (yRange.id);
     yInfo.parameter = view->yParameter;
     delegate->editControls ({ xInfo, yInfo });
 }

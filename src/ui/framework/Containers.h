@@ -24,12 +24,13 @@ enum : int
 // A slider that leaves right-clicks and Return to its container. Keys step
 // its value: arrows by 1 % of its travel, Page Up/Down by 10 %, Home/End to
 // its ends. Every change, by mouse, key or screen reader, is one undo step
-// and one host gesture.
+// and one host gesture; a burst of wheel notches is one step.
 class CustomSlider : public juce::Slider
 {
 public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void startedDragging() override;
     void stoppedDragging() override;
@@ -38,6 +39,11 @@ public:
     double valueAfterKey (const juce::KeyPress& key);
 
     juce::AudioProcessorValueTreeState* state = nullptr;
+    // The host parameter the slider is attached to (null without one).
+    juce::RangedAudioParameter* hostParameter = nullptr;
+
+private:
+    juce::Time lastWheelTime;
 };
 
 // Return on a focused parameter button opens its container's value entry (Space, left to the editor, presses it).

@@ -35,6 +35,7 @@ void ControlEditorOverlay::open (std::vector<std::pair<juce::RangedAudioParamete
         rows[i]->state = state;
         rows[i]->setEntry (entries[i].first, entries[i].second);
         rows[i]->setVisible (true);
+        rows[i]->offerStepNames();
     }
     for (size_t i = entries.size(); i < rows.size(); ++i)
         rows[i]->setVisible (false);

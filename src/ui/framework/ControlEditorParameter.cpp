@@ -150,11 +150,16 @@ void ControlEditorParameter::setEntry (juce::RangedAudioParameter* host, const C
         return;
 
     showCurrentValue();
-    nameLabel.setText (info.displayName, juce::dontSendNotification);
+    // In capitals, as every caption of the editor.
+    nameLabel.setText (info.displayName.toUpperCase(), juce::dontSendNotification);
     const auto unit = shownUnit();
     unitLabel.setText (unit, juce::dontSendNotification);
     valueField.setTitle (info.displayName);
-    valueField.setDescription (unit.isNotEmpty() ? "Value in " + unit + "; Return sets it, Escape leaves it" : "Return sets the value, Escape leaves it");
+    if (! stepNamesOf (*info.parameter).empty())
+        valueField.setDescription ("Type " + whatToType() + "; Return sets it, Escape leaves it");
+    else
+        valueField.setDescription (unit.isNotEmpty() ? "Value in " + unit + "; Return sets it, Escape leaves it"
+                                                     : "Return sets the value, Escape leaves it");
     valueField.toFront (true);
 }
 
@@ -164,8 +169,21 @@ void ControlEditorParameter::showCurrentValue()
         return;
     // Without the field's notification: its echo of the new text would arrive
     // later and could overwrite digits typed meanwhile.
-    shownText = textFor (shownValue (hostParameter->convertFrom0to1 (hostParameter->getValue())));
+    shownText = fieldText (hostParameter->convertFrom0to1 (hostParameter->getValue()));
     valueField.setText (shownText, false);
+}
+
+juce::String ControlEditorParameter::fieldText (float plain) const
+{
+    // A switch by the name of its state, which is what may be typed for it.
+    const auto names = stepNamesOf (*info.parameter);
+    const auto step = static_cast<size_t> (std::max (0L, std::lround (plain - info.parameter->minimum)));
+    if (step < names.size())
+        return juce::String (juce::CharPointer_UTF8 (names[step].c_str()));
+    if (showsPeriod() || info.useCustomRange)
+        return textFor (shownValue (plain));
+    // The number the control shows, rounded as it rounds it.
+    return formatNumber (plain, info.parameter->decimalsAt (plain));
 }
 
 juce::String ControlEditorParameter::describe (float plain) const
@@ -364,6 +382,18 @@ void ControlEditorParameter::writePlainValue (float value)
     hostParameter->endChangeGesture();
     if (state != nullptr)
         finishUndoStep (*state);
+}
+
+void ControlEditorParameter::offerStepNames()
+{
+    if (info.parameter == nullptr || stepNamesOf (*info.parameter).empty())
+        return;
+    // Said quietly: the field's description reads the same to a screen reader.
+    message.setText (whatToType(), juce::dontSendNotification);
+    message.setColour (juce::Label::textColourId, OverlayColours::white);
+    message.setVisible (true);
+    if (! messageLine && delegate != nullptr)
+        delegate->messageLineNeeded();
 }
 
 void ControlEditorParameter::showMessage (const juce::String& text, bool problem)

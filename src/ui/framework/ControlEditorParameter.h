@@ -60,6 +60,9 @@ public:
 
     // Shows a message under the field (empty: none); a problem in the warning colour.
     void showMessage (const juce::String& text, bool problem);
+    // Under the field of a switch, the names of its states, which the field
+    // takes (until something is typed); nothing for other parameters.
+    void offerStepNames();
 
     void resized() override;
 
@@ -90,6 +93,9 @@ private:
     juce::String shownUnit() const;
     // The value in the field's terms: a period in ms, or a custom range's value.
     float shownValue (float plain) const;
+    // What the field shows for a value: the number as the control shows it,
+    // without its unit, or a step's name.
+    juce::String fieldText (float plain) const;
     // A value in the field's terms with its unit ("30 ms"), or a step's name.
     juce::String describe (float plain) const;
     // What may be typed: "1 to 30 ms", or the names of the steps.

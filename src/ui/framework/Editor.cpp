@@ -1,5 +1,6 @@
 #include "ui/framework/Editor.h"
 
+#include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/lookandfeel/UiMetrics.h"
 
 #include <cmath>
@@ -95,6 +96,8 @@ Editor::Editor (PluginProcessor& owner, PluginDesign* productDesign, ContainerBu
         container->delegate = this;
         container->attach (state, processor.getKernel());
         container->setSpokenTitles (description.spokenTitles);
+        container->spokenNames = description.spokenTitles;
+        container->setTooltip (description.tooltip);
         container->separators[0] = description.separators[0];
         container->separators[1] = description.separators[1];
 
@@ -329,8 +332,7 @@ void Editor::takeFocusFromWindow()
 
 void Editor::PointerTracker::mouseEnter (const juce::MouseEvent&)
 {
-    if (editor.tooltipWindow == nullptr)
-        editor.tooltipWindow = std::make_unique<juce::TooltipWindow> (&editor, 700);
+    editor.getTooltipWindow();
 }
 
 void Editor::PointerTracker::mouseExit (const juce::MouseEvent& event)
@@ -339,6 +341,16 @@ void Editor::PointerTracker::mouseExit (const juce::MouseEvent& event)
     // leaving the editor's area ends the tooltips.
     if (! editor.getLocalBounds().contains (event.getEventRelativeTo (&editor).getPosition()))
         editor.tooltipWindow.reset();
+}
+
+ControlTooltipWindow& Editor::getTooltipWindow()
+{
+    if (tooltipWindow == nullptr)
+    {
+        const ScopedUiMetrics scope (metrics);
+        tooltipWindow = std::make_unique<ControlTooltipWindow> (*this, standardFont().getHeight());
+    }
+    return *tooltipWindow;
 }
 
 Section* Editor::firstSectionShowing (int index) const
@@ -754,6 +766,8 @@ void Editor::resized()
     getHeader().getBrowser().setBounds (body);
     getHeader().getAboutOverlay().setBounds (body);
 
+    if (tooltipWindow != nullptr)
+        tooltipWindow->setFontHeight (standardFont().getHeight());
     if (editorInitialised)
         processor.lastEditorSize = { true, w, h };
 }

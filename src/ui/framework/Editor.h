@@ -3,6 +3,7 @@
 #include "plugin/ParameterSlotListeners.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/ControlEditorOverlay.h"
+#include "ui/framework/ControlTooltipWindow.h"
 #include "ui/framework/FocusOutline.h"
 #include "ui/framework/ContainerBuilder.h"
 #include "ui/framework/Page.h"
@@ -102,6 +103,8 @@ public:
 
     // Whether a tooltip window exists (only while the pointer is over the editor).
     bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
+    // The tooltip window, made now if the pointer has not made it yet.
+    ControlTooltipWindow& getTooltipWindow();
 
 protected:
     // The body was covered or uncovered; products hide and show their moving parts.
@@ -142,7 +145,7 @@ private:
     // Shows the tooltips of the controls under the pointer. It polls the
     // mouse ten times a second, so it exists only while the pointer is over
     // the editor.
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<ControlTooltipWindow> tooltipWindow;
     // Hears the pointer enter and leave any part of the editor (a listener of
     // its own: the editor's mouse callbacks pass wheel events to its parent).
     struct PointerTracker : juce::MouseListener

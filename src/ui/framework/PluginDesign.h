@@ -20,6 +20,8 @@ struct ContainerDescription
     juce::StringArray labels;
     // What a screen reader calls the control (and its options or axes); see UIContainer::setSpokenTitles.
     juce::StringArray spokenTitles;
+    // What the control does, in a few words, shown while the pointer rests on it.
+    juce::String tooltip;
     bool separators[2] = { false, false }; // left, right
     std::vector<float> values;
     juce::uint32 colour = 0xff000000; // set by the editor to the colour of the section that shows it

@@ -82,7 +82,9 @@ void UIContainer::requestValueEntry()
     if (entry == nullptr)
         return;
     ControlInfo info;
-    info.displayName = title.isNotEmpty() ? title : displayNameFor (entry->id);
+    info.displayName = title.isNotEmpty()             ? title
+                       : spokenNames[0].isNotEmpty() ? spokenNames[0]
+                                                     : displayNameFor (entry->id);
     info.parameter = entry;
     delegate->editControls ({ info });
 }

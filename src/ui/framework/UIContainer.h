@@ -32,7 +32,8 @@ class DSPKernel;
 // The unit the editor places in a section cell: a title strip and one control
 // bound to one parameter. A right-click anywhere on it asks the delegate to
 // edit the value precisely.
-class UIContainer : public juce::Component
+class UIContainer : public juce::Component,
+                    public juce::SettableTooltipClient
 {
 public:
     UIContainer (ParameterBase* parameter, juce::String title);
@@ -59,6 +60,9 @@ public:
     static juce::String displayNameFor (const juce::String& id);
 
     UIContainerDelegate* delegate = nullptr;
+    // The design's spoken titles (see setSpokenTitles), which also name a
+    // control without a caption in its value entry.
+    juce::StringArray spokenNames;
     bool separators[2] = { false, false };
     bool needsUpdate = false;
     ParameterBase* const parameter;

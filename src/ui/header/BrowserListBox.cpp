@@ -17,7 +17,7 @@ juce::String displayedName (const PresetObject* entry)
         return {};
     if (! isPreset (entry))
         if (const auto& shown = static_cast<const PresetCategory*> (entry)->displayName; shown.isNotEmpty())
-            return shown;
+            return shown.toUpperCase(); // in capitals, as every name the browser lists
     return entry->name;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/header/IconPath.h"
 
+#include <algorithm>
+
 juce::Path DicePath::createPath (float w, float h) const
 {
     juce::Path path;
@@ -71,7 +73,7 @@ juce::Path WebUrlPath::createPath (float w, float h) const
     return path;
 }
 
-juce::Image renderIcon (const IconPath& icon, float thicknessFactor, bool mirrored, int side)
+juce::Image renderIcon (const IconPath& icon, float thicknessFactor, bool mirrored, int side, float minimumStroke)
 {
     const auto size = static_cast<float> (side);
     auto path = icon.createPath (size, size);
@@ -81,7 +83,7 @@ juce::Image renderIcon (const IconPath& icon, float thicknessFactor, bool mirror
     juce::Image image (juce::Image::ARGB, side, side, true);
     juce::Graphics g (image);
     g.setColour (juce::Colours::white);
-    g.strokePath (path, juce::PathStrokeType (size / 30.0f * thicknessFactor, juce::PathStrokeType::mitered,
-                                              juce::PathStrokeType::butt));
+    g.strokePath (path, juce::PathStrokeType (std::max (minimumStroke, size / 30.0f * thicknessFactor),
+                                              juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     return image;
 }

@@ -49,5 +49,7 @@ public:
 
 // The icon stroked in opaque white (mitered joints, butt ends) into a
 // transparent square image of the given side, at a stroke thickness of
-// side / 30 × thicknessFactor. With `mirrored` the icon is flipped left to right.
-juce::Image renderIcon (const IconPath& icon, float thicknessFactor, bool mirrored = false, int side = 100);
+// side / 30 × thicknessFactor, but no thinner than minimumStroke pixels.
+// With `mirrored` the icon is flipped left to right.
+juce::Image renderIcon (const IconPath& icon, float thicknessFactor, bool mirrored = false, int side = 100,
+                        float minimumStroke = 0.0f);

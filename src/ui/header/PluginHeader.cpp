@@ -68,7 +68,11 @@ PluginHeader::PluginHeader (const juce::XmlElement* appIconDescription, juce::Im
     setImage (redoButton, renderIcon (UndoPath(), 1.5f, true));
     undoButton.setEnabled (false);
     redoButton.setEnabled (false);
-    // The icon buttons say what they do when the pointer rests on them.
+    // Every button says what it does when the pointer rests on it.
+    titleButton.setTooltip ("About " + juce::String (JucePlugin_Name));
+    makerButton.setTooltip (juce::String (JucePlugin_Manufacturer) + " web site");
+    logoButton.setTooltip (titleButton.getTooltip());
+    appButton.setTooltip (titleButton.getTooltip());
     diceButton.setTooltip ("Random sound");
     undoButton.setTooltip ("Undo");
     redoButton.setTooltip ("Redo");
@@ -181,6 +185,25 @@ void PluginHeader::resized()
     diceButton.setBounds (areaX + q + a, y0, side, side);
     undoButton.setBounds (diceButton.getRight() + a, y0, side, side);
     redoButton.setBounds (undoButton.getRight(), y0, side, side);
+
+    // Drawn at the size shown, not scaled down from a large image: at every
+    // size an enabled icon is white lines (a disabled one is dimmed) and
+    // never thin grey ones.
+    if (side > 0 && side != iconSide)
+    {
+        iconSide = side;
+        const float thinnest = 1.5f;
+        setImage (diceButton, renderIcon (DicePath(), 1.0f, false, side, thinnest));
+        const auto undo = renderIcon (UndoPath(), 1.5f, false, side, thinnest);
+        // Redo is undo's own image turned round, pixel for pixel.
+        juce::Image redo (juce::Image::ARGB, side, side, true);
+        {
+            juce::Graphics g (redo);
+            g.drawImageTransformed (undo, juce::AffineTransform::scale (-1.0f, 1.0f).translated (static_cast<float> (side), 0.0f));
+        }
+        setImage (undoButton, undo);
+        setImage (redoButton, redo);
+    }
 }
 
 void PluginHeader::setPresets (std::vector<Preset*> list)
@@ -214,7 +237,9 @@ void PluginHeader::updatePresetName (const juce::String& name)
     const bool modified = missing || (presetManager != nullptr && presetManager->modified.load());
     presetNameButton.setButtonText (modified ? "*" + name : name);
     presetNameButton.setTitle ("Preset " + name + (missing ? ", not found on this computer" : modified ? ", modified" : ""));
-    presetNameButton.setTooltip (missing ? "Not found on this computer: SAVE AS keeps this sound as a preset" : juce::String());
+    // The whole name too, which a long one may not show.
+    presetNameButton.setTooltip (missing ? "Not found on this computer: SAVE AS keeps this sound as a preset"
+                                         : "Browse presets: " + name);
 }
 
 bool PluginHeader::isLoaded (const Preset* preset) const

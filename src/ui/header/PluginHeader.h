@@ -91,6 +91,8 @@ private:
     std::unique_ptr<AboutOverlay> aboutOverlay;
     std::vector<Preset*> presets;
     juce::String presetName { "DEFAULT" };
+    // The side the icon buttons' images were drawn at.
+    int iconSide = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginHeader)
 };

@@ -76,7 +76,7 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
         pendingSaveAs.reset();
         if (saveOpensSaveAs)
         {
-            saveAsDialog.setVisible (true);
+            openSaveAs();
             return;
         }
         confirmDialog.setMode (ConfirmDialog::overwriteMode, loadedUserPresetName);
@@ -88,7 +88,7 @@ PresetBrowser::PresetBrowser (const juce::StringArray& tagNames, bool packInfo)
         confirmDialog.setMode (ConfirmDialog::deleteMode, loadedUserPresetName);
         confirmDialog.setVisible (true);
     };
-    saveAsButton.onClick = [this] { saveAsDialog.setVisible (true); };
+    saveAsButton.onClick = [this] { openSaveAs(); };
     doneButton.onClick = [this] { setVisible (false); };
 
     addChildComponent (confirmDialog);
@@ -169,7 +169,10 @@ void PresetBrowser::setCurrentPreset (Preset* preset, bool loaded)
 
     if (preset != nullptr && preset->type != Default)
     {
-        saveAsDialog.setPresetName (preset->name);
+        offeredName = preset->name;
+        // Never over what the user is typing in the open dialog.
+        if (! saveAsDialog.isVisible())
+            saveAsDialog.setPresetName (freePresetName (offeredName));
         saveAsDialog.tagSelector.setSelectedTags (preset->tags);
     }
 }
@@ -178,7 +181,40 @@ void PresetBrowser::offerSaveUnderNewName (const juce::String& name)
 {
     saveOpensSaveAs = true;
     saveButton.setEnabled (true);
-    saveAsDialog.setPresetName (name);
+    offeredName = name;
+    saveAsDialog.setPresetName (freePresetName (offeredName));
+}
+
+juce::String PresetBrowser::freePresetName (const juce::String& name) const
+{
+    auto isFree = [this] (const juce::String& candidate)
+    {
+        const bool refused = saveAsDialog.problemWithName && saveAsDialog.problemWithName (candidate).isNotEmpty();
+        return ! refused && ! (wouldReplace && wouldReplace (candidate));
+    };
+    if (name.isEmpty() || isFree (name))
+        return name;
+    // "MINE 2" goes on to "MINE 3", not "MINE 2 2".
+    auto stem = name.trimEnd();
+    int number = 1;
+    if (const auto last = stem.fromLastOccurrenceOf (" ", false, false);
+        last.isNotEmpty() && last.containsOnly ("0123456789") && last.length() < 6 && stem.containsChar (' '))
+    {
+        number = last.getIntValue();
+        stem = stem.upToLastOccurrenceOf (" ", false, false).trimEnd();
+    }
+    for (int n = number + 1; n < number + 1000; ++n)
+        if (const auto candidate = stem + " " + juce::String (n); isFree (candidate))
+            return candidate;
+    return name;
+}
+
+void PresetBrowser::openSaveAs()
+{
+    // Whatever was saved since, the name offered is free now.
+    if (offeredName.isNotEmpty())
+        saveAsDialog.setPresetName (freePresetName (offeredName));
+    saveAsDialog.setVisible (true);
 }
 
 void PresetBrowser::selectPresetRow (int row)

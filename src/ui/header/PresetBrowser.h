@@ -81,6 +81,10 @@ public:
 
     // Whether a save-as under this name would replace an existing preset; such a save asks first.
     std::function<bool (const juce::String&)> wouldReplace;
+    // The first of "NAME 2", "NAME 3"… (or NAME itself) that a save-as takes
+    // as it is: no built-in preset's name and no preset of the user's, so
+    // that Return in the dialog saves at once ("NAME 5" goes on from 6).
+    juce::String freePresetName (const juce::String& name) const;
 
     // Said over the preset list while it has no rows (a search that matches nothing).
     juce::Label emptyListNote;
@@ -107,6 +111,10 @@ private:
     void showCurrentRow();
     // Shows or hides the note for an empty preset list, saying why it is empty.
     void updateEmptyListNote();
+    // Opens the save-as dialog on a free name after the loaded preset's.
+    void openSaveAs();
+    // The name the save-as dialog starts from.
+    juce::String offeredName;
     std::vector<Preset*> presets;
     // A save-as waiting for the answer to the overwrite question.
     std::optional<std::pair<juce::String, juce::StringArray>> pendingSaveAs;

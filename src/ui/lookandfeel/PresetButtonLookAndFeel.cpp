@@ -38,6 +38,40 @@ juce::Font PresetButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int bu
     return lightFont (0.7f * static_cast<float> (buttonHeight));
 }
 
+PresetButtonLookAndFeel::ButtonText PresetButtonLookAndFeel::layOutButtonText (juce::TextButton& button)
+{
+    auto font = getTextButtonFont (button, button.getHeight());
+    const int indent = std::min (button.getHeight() / 2, juce::roundToInt (0.6f * font.getHeight()));
+    const auto area = button.getLocalBounds().reduced (indent, 0);
+    auto text = button.getButtonText();
+    const auto width = static_cast<float> (area.getWidth());
+    const float natural = font.getStringWidthFloat (text);
+    if (natural <= width || natural <= 0.0f)
+        return { text, font, area };
+
+    // Text smaller than the captions under the knobs would no longer read.
+    const float smallest = std::min (font.getHeight(), std::max (standardFont().getHeight(), 0.5f * static_cast<float> (button.getHeight())));
+    font.setHeight (std::max (smallest, font.getHeight() * width / natural));
+    if (font.getStringWidthFloat (text) > width)
+    {
+        font.setHeight (smallest);
+        const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+        while (text.isNotEmpty() && font.getStringWidthFloat (text.trimEnd() + ellipsis) > width)
+            text = text.dropLastCharacters (1);
+        text = text.trimEnd() + ellipsis;
+    }
+    return { text, font, area };
+}
+
+void PresetButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto laidOut = layOutButtonText (button);
+    g.setFont (laidOut.font);
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawText (laidOut.text, laidOut.area, juce::Justification::centred, false);
+}
+
 juce::Font PresetButtonLookAndFeel::getLabelFont (juce::Label& label)
 {
     // A label of several lines says so in its "lines" property.

@@ -1,11 +1,11 @@
 #include "ui/views/FilterView.h"
 
+#include "parameters/Parameter.h"
 #include "parameters/ParameterConversions.h"
 #include "ui/lookandfeel/DrawingFunctions.h"
 
 #include <cmath>
 #include <complex>
-#include <cstdio>
 
 namespace
 {
@@ -14,12 +14,12 @@ constexpr float resonanceLimit = 24.0f;
 // The value line's upper limit: the highest drawn frequency as a float literal.
 constexpr float highestLabelFrequency = 21940.299f;
 
-// The label rounds like printf, which juce::String does not offer for 0 decimals.
-juce::String fixed (float value, int decimals)
+// A value as its parameter writes it everywhere else; without one, rounded like printf.
+juce::String textOf (const Parameter* parameter, float value, int decimals, const char* unit)
 {
-    char text[64];
-    std::snprintf (text, sizeof (text), "%.*f", decimals, static_cast<double> (value));
-    return juce::String (text);
+    if (parameter != nullptr)
+        return juce::String (parameter->getText (value, 100));
+    return juce::String (formatNumber (value, decimals)) + unit;
 }
 } // namespace
 
@@ -84,10 +84,10 @@ juce::String FilterView::valueText (bool horizontal) const
     if (horizontal)
     {
         const float plain = xStateParameter != nullptr ? plainValueOf (*xStateParameter) : minimumFrequency;
-        return fixed (juce::jlimit (minimumFrequency, highestLabelFrequency, plain), 0) + "Hz";
+        return textOf (xParameter, juce::jlimit (minimumFrequency, highestLabelFrequency, plain), 0, "Hz");
     }
     const float plain = yStateParameter != nullptr ? plainValueOf (*yStateParameter) : 0.0f;
-    return fixed (juce::jlimit (-resonanceLimit, resonanceLimit, plain), 2) + "dB";
+    return textOf (yParameter, juce::jlimit (-resonanceLimit, resonanceLimit, plain), 1, "dB");
 }
 
 void FilterView::resized()
@@ -106,7 +106,8 @@ void FilterView::rebuildResponse()
     const float plainResonance = yStateParameter != nullptr ? plainValueOf (*yStateParameter) : 0.0f;
     const float frequency = juce::jlimit (minimumFrequency, highestLabelFrequency, plainFrequency);
     const float resonance = juce::jlimit (-resonanceLimit, resonanceLimit, plainResonance);
-    label.setText ("F: " + fixed (frequency, 0) + "Hz / Q: " + fixed (resonance, 2) + "dB", juce::dontSendNotification);
+    label.setText ("F: " + textOf (xParameter, frequency, 0, "Hz") + " / Q: " + textOf (yParameter, resonance, 1, "dB"),
+                   juce::dontSendNotification);
 
     const int type = filterType.load();
     BiquadCoefficients c;

@@ -16,7 +16,7 @@ public:
     void setParameterFromPosition (float position, juce::RangedAudioParameter* target, const AxisRange* axis) override;
     // Frequencies on the pitch scale the pointer uses.
     float axisPosition (float value, const AxisRange* axis) const override;
-    // As the value line shows them: "342Hz", "-6.48dB".
+    // As the value line shows them: "342Hz", "-6.5dB".
     juce::String valueText (bool horizontal) const override;
     void resized() override;
     void paint (juce::Graphics&) override;

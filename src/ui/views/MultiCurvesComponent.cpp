@@ -133,9 +133,19 @@ bool MultiCurvesComponent::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+juce::Rectangle<int> MultiCurvesComponent::pauseSignBounds() const
+{
+    const auto area = inside();
+    const int side = std::max (8, area.getHeight() / 7);
+    const int margin = side / 3;
+    return { area.getRight() - margin - side, area.getY() + margin, side, side };
+}
+
 void MultiCurvesComponent::togglePause()
 {
     paused = ! paused.load();
+    // A paused picture moves no more, so nothing else would show the sign.
+    repaint (pauseSignBounds());
     if (auto* handler = getAccessibilityHandler())
         handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
 }
@@ -301,6 +311,18 @@ void MultiCurvesComponent::paint (juce::Graphics& g)
         g.reduceClipRegion (area);
         g.setOpacity (1.0f);
         g.drawImageAt (picture, area.getX() - shownScroll, area.getY());
+    }
+
+    if (paused.load())
+    {
+        const auto sign = pauseSignBounds().toFloat();
+        g.setColour (juce::Colour (0xcc1d1d1d));
+        g.fillRoundedRectangle (sign, 0.15f * sign.getHeight());
+        const float bar = 0.18f * sign.getWidth();
+        g.setColour (juce::Colours::white);
+        g.fillRect (sign.getX() + 0.27f * sign.getWidth(), sign.getY() + 0.25f * sign.getHeight(), bar, 0.5f * sign.getHeight());
+        g.fillRect (sign.getRight() - 0.27f * sign.getWidth() - bar, sign.getY() + 0.25f * sign.getHeight(), bar,
+                    0.5f * sign.getHeight());
     }
 
     if (onlyInside)

@@ -42,6 +42,9 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     // Pauses a running animation or resumes a paused one (a click, a key, a screen reader's press).
     void togglePause();
+    // Where the pause sign is drawn while the animation is paused: two bars
+    // on a dark badge in the top right corner of the picture.
+    juce::Rectangle<int> pauseSignBounds() const;
     // A toggle for screen readers: checked while the curves move; pressing it pauses or resumes them.
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 

@@ -22,3 +22,11 @@ void finishUndoStep (juce::AudioProcessorValueTreeState& state)
     else if (state.undoManager != nullptr)
         state.copyState();
 }
+
+void beginWheelStep (juce::AudioProcessorValueTreeState& state, const void* control, juce::Time eventTime)
+{
+    if (auto* owner = dynamic_cast<PluginProcessor*> (&state.processor))
+        owner->beginWheelStep (control, static_cast<double> (eventTime.toMilliseconds()));
+    else
+        beginUndoStep (state);
+}

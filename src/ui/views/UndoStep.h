@@ -9,3 +9,6 @@
 // modified mark. Message thread only.
 void beginUndoStep (juce::AudioProcessorValueTreeState& state);
 void finishUndoStep (juce::AudioProcessorValueTreeState& state);
+// The step of one wheel notch on `control`, at the event's time: notches that
+// follow each other closely are one step (see PluginProcessor::beginWheelStep).
+void beginWheelStep (juce::AudioProcessorValueTreeState& state, const void* control, juce::Time eventTime);

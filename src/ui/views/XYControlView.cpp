@@ -220,7 +220,8 @@ void XYControlView::mouseDown (const juce::MouseEvent& event)
         if (p != nullptr)
             p->beginChangeGesture();
     dragging = true;
-    moveTo (event);
+    dragStart = { xStateParameter != nullptr ? axisPosition (plainValueOf (*xStateParameter), xRange) : x.load(),
+                  yStateParameter != nullptr ? axisPosition (plainValueOf (*yStateParameter), yRange) : y.load() };
 }
 
 void XYControlView::mouseDrag (const juce::MouseEvent& event)
@@ -254,11 +255,56 @@ void XYControlView::moveTo (const juce::MouseEvent& event)
 {
     if (! dragging || getWidth() <= 0 || getHeight() <= 0)
         return;
-    x = juce::jlimit (0.0f, 1.0f, event.position.x / static_cast<float> (getWidth()));
-    y = juce::jlimit (0.0f, 1.0f, 1.0f - event.position.y / static_cast<float> (getHeight()));
+    // The pad's width or height of movement is the whole axis.
+    const auto moved = event.position - event.mouseDownPosition;
+    x = juce::jlimit (0.0f, 1.0f, dragStart.x + moved.x / static_cast<float> (getWidth()));
+    y = juce::jlimit (0.0f, 1.0f, dragStart.y - moved.y / static_cast<float> (getHeight()));
     setParameterFromPosition (x.load(), xStateParameter, xRange);
     setParameterFromPosition (y.load(), yStateParameter, yRange);
     repaint();
+}
+
+void XYControlView::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    // Two quick right-clicks are two value entries, not a reset.
+    if (event.mods.isRightButtonDown() || xParameter == nullptr || yParameter == nullptr)
+        return;
+    if (state != nullptr)
+        beginUndoStep (*state);
+    for (auto [target, entry] : { std::pair (xStateParameter, xParameter), std::pair (yStateParameter, yParameter) })
+    {
+        if (target == nullptr || plainValueOf (*target) == entry->defaultValue)
+            continue;
+        target->beginChangeGesture();
+        assignPlainValue (target, entry->defaultValue);
+        target->endChangeGesture();
+    }
+    if (state != nullptr)
+        finishUndoStep (*state);
+    readPositions();
+    dirty = true;
+}
+
+void XYControlView::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (event.mods.isAnyMouseButtonDown())
+        return;
+    const bool horizontal = ! event.mods.isShiftDown();
+    auto* target = axisParameter (horizontal);
+    const auto* range = axisRange (horizontal);
+    // As far along the axis as a knob turns for the same notch.
+    const float amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                         * (wheel.isReversed ? -1.0f : 1.0f);
+    if (target == nullptr || range == nullptr || amount == 0.0f || ! std::isfinite (amount))
+        return;
+    const float position = juce::jlimit (0.0f, 1.0f, axisPosition (plainValueOf (*target), range) + 0.15f * amount);
+    if (state != nullptr)
+        beginWheelStep (*state, this, event.eventTime);
+    target->beginChangeGesture();
+    setParameterFromPosition (position, target, range);
+    target->endChangeGesture();
+    if (state != nullptr)
+        finishUndoStep (*state);
 }
 
 void XYControlView::paint (juce::Graphics& g)

@@ -32,11 +32,15 @@ public:
     const bool horizontal;
 };
 
-// A pad driven by two parameters: dragging with the left button sets X from
-// the horizontal and Y from the vertical position; with the keyboard focus
-// left/right step X and up/down Y (1 % of the axis, Page Up/Down 10 % of Y,
-// Home/End the ends of X). Parameter listeners may write x, y and dirty from
-// any thread; everything else is message-thread only.
+// A pad driven by two parameters, which moves like the knobs: dragging with
+// the left button moves X with the horizontal and Y with the vertical
+// movement of the pointer, from where they are (a click alone changes
+// nothing); a double-click sets both to their defaults; the wheel moves X
+// (with Shift, Y) as it moves a knob. With the keyboard focus left/right step
+// X and up/down Y (1 % of the axis, Page Up/Down 10 % of Y, Home/End the ends
+// of X). Each of these is one undo step, a burst of wheel notches too.
+// Parameter listeners may write x, y and dirty from any thread; everything
+// else is message-thread only.
 class XYControlView : public UIView
 {
 public:
@@ -75,6 +79,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
 
     const AxisRange* xRange = nullptr;
@@ -107,4 +113,6 @@ protected:
 
 private:
     void moveTo (const juce::MouseEvent&);
+    // The axis positions when the drag began.
+    juce::Point<float> dragStart;
 };
