@@ -662,7 +662,7 @@ void checkParameters (const Module& module)
     CHECK_EQ (ascii (text), "50%");
     const auto inputGain = Vst::ParamID (instance.parameterId ("InputGain"));
     CHECK (instance.controller->getParamStringByValue (inputGain, instance.controller->getParamNormalized (inputGain), text) == kResultOk);
-    CHECK_EQ (ascii (text), "0dB");
+    CHECK_EQ (ascii (text), "0.0dB");
 }
 
 void checkProcessing (const Module& module)
