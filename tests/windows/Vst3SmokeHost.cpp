@@ -633,19 +633,23 @@ void checkParameters (const Module& module)
     Instance instance (module);
     REQUIRE (instance.ready);
 
-    // The VST3 wrapper adds a bypass parameter of its own, flagged as such.
+    // The VST3 wrapper adds a bypass parameter and a program change of its
+    // own, flagged as such.
     std::vector<std::string> titles;
-    int bypassParameters = 0;
+    int bypassParameters = 0, programChanges = 0;
     for (int32 i = 0; i < instance.controller->getParameterCount(); ++i)
     {
         Vst::ParameterInfo info {};
         REQUIRE (instance.controller->getParameterInfo (i, info) == kResultOk);
         if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
             ++bypassParameters;
+        else if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+            ++programChanges;
         else
             titles.push_back (ascii (info.title));
     }
     CHECK_EQ (bypassParameters, 1);
+    CHECK_EQ (programChanges, 1);
     REQUIRE (titles.size() == 14);
     for (size_t i = 0; i < 14; ++i)
         CHECK_EQ (titles[i], expected[i]);
@@ -658,7 +662,7 @@ void checkParameters (const Module& module)
     CHECK_EQ (ascii (text), "50%");
     const auto inputGain = Vst::ParamID (instance.parameterId ("InputGain"));
     CHECK (instance.controller->getParamStringByValue (inputGain, instance.controller->getParamNormalized (inputGain), text) == kResultOk);
-    CHECK_EQ (ascii (text), "0dB");
+    CHECK_EQ (ascii (text), "0.0dB");
 }
 
 void checkProcessing (const Module& module)
@@ -696,11 +700,12 @@ void checkProcessing (const Module& module)
         }
     }
 
-    // Input and output must have the same channels: the plug-in refuses mono
-    // in with stereo out.
+    // Mono in with stereo out is taken; stereo in with mono out is refused.
     Instance instance (module);
     REQUIRE (instance.ready);
     Vst::SpeakerArrangement in = Vst::SpeakerArr::kMono, out = Vst::SpeakerArr::kStereo;
+    CHECK (instance.processor->setBusArrangements (&in, 1, &out, 1) == kResultTrue);
+    in = Vst::SpeakerArr::kStereo, out = Vst::SpeakerArr::kMono;
     CHECK (instance.processor->setBusArrangements (&in, 1, &out, 1) != kResultTrue);
 }
 
