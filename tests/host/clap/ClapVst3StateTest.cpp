@@ -90,7 +90,7 @@ TEST (ClapVst3State, AStateTheVst3SavedLoadsToTheSameValuesAndSound)
 
     const auto texts = textsOf (clap);
     EXPECT_EQ (texts, textsOf (*vst3.plugin));
-    EXPECT_EQ (texts.at ("DelayTime"), "23ms");
+    EXPECT_EQ (texts.at ("DelayTime"), "23.0ms");
     EXPECT_EQ (texts.at ("EqualDepths"), "Off");
 
     const auto input = sine (24000);
