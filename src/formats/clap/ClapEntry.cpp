@@ -114,7 +114,10 @@ private:
     std::atomic<size_t> write { 0 }, read { 0 };
 };
 
-// The host's transport as JUCE's play head, copied at the start of each block.
+// The host's transport as JUCE's play head. A block split at events is
+// processed in slices, and each slice must see the song where the slice
+// starts: a slice that saw the block's first position again would look like
+// a jump in the song.
 class TransportPlayHead final : public juce::AudioPlayHead
 {
 public:
@@ -125,32 +128,65 @@ public:
         return info;
     }
 
-    void update (const clap_event_transport_t* transport)
+    void setSampleRate (double rate) { sampleRate = rate; }
+
+    // The transport as the host reports it for sample `sampleInBlock` of the
+    // current block (null: the host reports none).
+    void update (const clap_event_transport_t* transport, uint32_t sampleInBlock)
     {
         valid = transport != nullptr;
+        if (valid)
+        {
+            reported = *transport;
+            reportedAt = sampleInBlock;
+        }
+        moveTo (sampleInBlock);
+    }
+
+    // Where the song is at sample `sampleInBlock`, moving on from the last
+    // report at its tempo while the transport plays.
+    void moveTo (uint32_t sampleInBlock)
+    {
         if (! valid)
             return;
+        const auto& t = reported;
+        const bool playing = (t.flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
+        const double elapsed = playing ? static_cast<double> (sampleInBlock) - static_cast<double> (reportedAt) : 0.0;
+        const bool hasTempo = (t.flags & CLAP_TRANSPORT_HAS_TEMPO) != 0 && std::isfinite (t.tempo) && t.tempo > 0.0;
+
         PositionInfo next;
-        if ((transport->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0)
-            next.setBpm (transport->tempo);
-        if ((transport->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0)
-            next.setTimeSignature (TimeSignature { transport->tsig_num, transport->tsig_denom });
-        if ((transport->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0)
+        if (hasTempo)
+            next.setBpm (t.tempo);
+        if ((t.flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0)
+            next.setTimeSignature (TimeSignature { t.tsig_num, t.tsig_denom });
+        if ((t.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0)
         {
-            next.setPpqPosition (static_cast<double> (transport->song_pos_beats) / CLAP_BEATTIME_FACTOR);
-            next.setPpqPositionOfLastBarStart (static_cast<double> (transport->bar_start) / CLAP_BEATTIME_FACTOR);
-            if ((transport->flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0)
-                next.setLoopPoints (LoopPoints { static_cast<double> (transport->loop_start_beats) / CLAP_BEATTIME_FACTOR,
-                                                 static_cast<double> (transport->loop_end_beats) / CLAP_BEATTIME_FACTOR });
+            const double beatsPerSample = hasTempo && sampleRate > 0.0 ? t.tempo / 60.0 / sampleRate : 0.0;
+            next.setPpqPosition (static_cast<double> (t.song_pos_beats) / CLAP_BEATTIME_FACTOR + elapsed * beatsPerSample);
+            next.setPpqPositionOfLastBarStart (static_cast<double> (t.bar_start) / CLAP_BEATTIME_FACTOR);
+            if ((t.flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0)
+                next.setLoopPoints (LoopPoints { static_cast<double> (t.loop_start_beats) / CLAP_BEATTIME_FACTOR,
+                                                 static_cast<double> (t.loop_end_beats) / CLAP_BEATTIME_FACTOR });
         }
-        next.setIsPlaying ((transport->flags & CLAP_TRANSPORT_IS_PLAYING) != 0);
-        next.setIsRecording ((transport->flags & CLAP_TRANSPORT_IS_RECORDING) != 0);
-        next.setIsLooping ((transport->flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0);
+        if ((t.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) != 0 && sampleRate > 0.0)
+        {
+            // CLAP counts song time in fixed-point seconds; the kernel counts samples.
+            const double seconds = static_cast<double> (t.song_pos_seconds) / static_cast<double> (CLAP_SECTIME_FACTOR);
+            const double samples = std::round (seconds * sampleRate) + elapsed;
+            if (std::isfinite (samples) && std::abs (samples) < 9.0e15)
+                next.setTimeInSamples (static_cast<int64_t> (samples));
+        }
+        next.setIsPlaying (playing);
+        next.setIsRecording ((t.flags & CLAP_TRANSPORT_IS_RECORDING) != 0);
+        next.setIsLooping ((t.flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0);
         info = next;
     }
 
 private:
     bool valid = false;
+    clap_event_transport_t reported {};
+    uint32_t reportedAt = 0;
+    double sampleRate = 0.0;
     PositionInfo info;
 };
 
@@ -245,6 +281,7 @@ private:
         checkMainThread ("activate");
         if (! (rate > 0.0) || maxFrames < 1)
             return false;
+        playHead.setSampleRate (rate);
         processor->setRateAndBufferSizeDetails (rate, static_cast<int> (maxFrames));
         processor->prepareToPlay (rate, static_cast<int> (maxFrames));
         active.store (true);
@@ -292,7 +329,7 @@ private:
                 break;
             }
             case CLAP_EVENT_TRANSPORT:
-                playHead.update (reinterpret_cast<const clap_event_transport_t*> (&header));
+                playHead.update (reinterpret_cast<const clap_event_transport_t*> (&header), header.time);
                 break;
             default:
                 break;
@@ -354,6 +391,7 @@ private:
     {
         if (length == 0)
             return;
+        playHead.moveTo (start);
         auto& output = process.audio_outputs[0];
         const auto* input = process.audio_inputs_count > 0 ? &process.audio_inputs[0] : nullptr;
         for (uint32_t ch = 0; ch < channels; ++ch)
@@ -379,7 +417,7 @@ private:
             || process.audio_outputs[0].channel_count < channels)
             return CLAP_PROCESS_ERROR;
 
-        playHead.update (process.transport);
+        playHead.update (process.transport, 0);
         const uint32_t frames = process.frames_count;
         uint32_t done = 0;
         const uint32_t count = process.in_events != nullptr ? process.in_events->size (process.in_events) : 0;

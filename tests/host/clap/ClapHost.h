@@ -336,6 +336,9 @@ public:
             plugin->on_main_thread (plugin);
     }
 
+    // The transport the next blocks report (null: none, as a host without one).
+    const clap_event_transport_t* transport = nullptr;
+
     // Processes `length` samples of `input` from `start` into `output`, with
     // these events (times relative to `start`). Returns the process status.
     clap_process_status process (const Stereo& input, Stereo& output, size_t start, uint32_t length,
@@ -362,6 +365,7 @@ public:
         process.audio_outputs_count = 1;
         process.in_events = &in.list;
         process.out_events = &sent.list;
+        process.transport = transport;
         return plugin->process (plugin, &process);
     }
 

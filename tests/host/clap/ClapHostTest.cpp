@@ -422,6 +422,62 @@ TEST (ClapProcessing, AnyBlockLengthAndActivationCycles)
     EXPECT_FALSE (p.plugin->activate (p.plugin, 0.0, 1, 512));
 }
 
+// A playing song: the same song position gives the same sound, whether the
+// playback started there or earlier, however the host cuts its blocks and
+// wherever events split them.
+TEST (ClapTransport, TheSameSongPositionSoundsTheSame)
+{
+    const size_t later = 3000; // song samples
+    const auto signal = testSignal (9000);
+    // The earlier playback hears silence until the later one starts, so both
+    // reach that point with the same (empty) delay lines.
+    Stereo fromStart (later + signal.size());
+    std::copy (signal.left.begin(), signal.left.end(), fromStart.left.begin() + later);
+    std::copy (signal.right.begin(), signal.right.end(), fromStart.right.begin() + later);
+
+    auto play = [&] (const Stereo& input, size_t songStart, uint32_t block, uint32_t eventAt)
+    {
+        Instance p;
+        EXPECT_TRUE (p.activate (rate, block));
+        clap_event_transport_t transport {};
+        transport.header = { sizeof (transport), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+        transport.flags = CLAP_TRANSPORT_IS_PLAYING | CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE
+                          | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE;
+        transport.tempo = 120.0;
+        p.transport = &transport;
+        Stereo output (input.size());
+        for (size_t start = 0; start < input.size(); start += block)
+        {
+            const double seconds = static_cast<double> (songStart + start) / rate;
+            transport.song_pos_seconds = static_cast<clap_sectime> (std::llround (seconds * CLAP_SECTIME_FACTOR));
+            transport.song_pos_beats = static_cast<clap_beattime> (std::llround (seconds * 2.0 * CLAP_BEATTIME_FACTOR));
+            const auto n = static_cast<uint32_t> (std::min<size_t> (block, input.size() - start));
+            // An event that changes nothing inside every block: the block
+            // is still processed in slices.
+            std::vector<ParamEvent> events;
+            if (eventAt < n)
+                events.push_back (mod (rateId, 0.0, eventAt));
+            EXPECT_EQ (p.process (input, output, start, n, events), CLAP_PROCESS_CONTINUE);
+            p.idle();
+        }
+        return output;
+    };
+
+    for (auto [block, eventAt] : { std::pair { 512u, 100u }, std::pair { 300u, 7u }, std::pair { 64u, 1000u } })
+    {
+        SCOPED_TRACE (block);
+        const auto whole = play (fromStart, 0, 512, 1000);
+        const auto sliced = play (signal, later, block, eventAt);
+        float largest = 0.0f;
+        for (size_t i = 0; i < signal.size(); ++i)
+            largest = std::max ({ largest, std::abs (whole.left[later + i] - sliced.left[i]),
+                                  std::abs (whole.right[later + i] - sliced.right[i]) });
+        // Rounding of the phase only; a modulation restarted anywhere is
+        // off by more than 0.01.
+        EXPECT_LT (largest, 1e-4f);
+    }
+}
+
 // Changes made outside processing (flush) and the parameter's value are the
 // same thing; the editor's changes come back to the host as events.
 TEST (ClapParameters, FlushWhileInactiveSetsTheStoredValue)
