@@ -20,7 +20,7 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/installer/VelmorChorus.nsi
 
 add_custom_command(OUTPUT ${VELMOR_INSTALLER}
   COMMAND ${VELMOR_MAKENSIS} -V2 -WX ${CMAKE_BINARY_DIR}/installer/VelmorChorus.nsi
-  DEPENDS VelmorChorus_VST3 ${CMAKE_BINARY_DIR}/installer/VelmorChorus.nsi
+  DEPENDS VelmorChorus_VST3 VelmorChorus_CLAP ${CMAKE_BINARY_DIR}/installer/VelmorChorus.nsi
   COMMENT "Building the Windows installer with NSIS"
   VERBATIM)
 add_custom_target(velmor_installer ALL DEPENDS ${VELMOR_INSTALLER})

@@ -4,7 +4,7 @@
 #    expects from the system (JUCE's own copies are not in Debian's package)
 #    to JUCE's modules, so that everything built on JUCE gets them: the
 #    plug-in, the tools and the tests;
-#  - compiles the version resource into the VST3 module.
+#  - compiles the version resource into the VST3 and CLAP modules.
 
 # Static archives only: the MinGW zlib package also ships an import library
 # (libz.dll.a), which would make the module depend on zlib1.dll.
@@ -19,10 +19,13 @@ target_link_libraries(juce_core INTERFACE ${VELMOR_MINGW_ZLIB})
 get_target_property(VELMOR_RC_PRODUCT VelmorChorus JUCE_PRODUCT_NAME)
 get_target_property(VELMOR_RC_COMPANY VelmorChorus JUCE_COMPANY_NAME)
 get_target_property(VELMOR_RC_VERSION VelmorChorus JUCE_VERSION)
-set(VELMOR_RC_FILENAME "${VELMOR_RC_PRODUCT}.vst3")
 string(REPLACE "." "," VELMOR_RC_VERSION_COMMAS "${VELMOR_RC_VERSION},0")
-configure_file(${PROJECT_SOURCE_DIR}/src/plugin/windows/VersionInfo.rc.in
-               ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc @ONLY)
-# On the module itself: a resource inside the static shared-code library
+# On each module itself: a resource inside the static shared-code library
 # would never be linked in, as nothing refers to it.
-target_sources(VelmorChorus_VST3 PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc)
+foreach(format VST3 CLAP)
+  string(TOLOWER "${format}" extension)
+  set(VELMOR_RC_FILENAME "${VELMOR_RC_PRODUCT}.${extension}")
+  configure_file(${PROJECT_SOURCE_DIR}/src/plugin/windows/VersionInfo.rc.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo-${format}.rc @ONLY)
+  target_sources(VelmorChorus_${format} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo-${format}.rc)
+endforeach()

@@ -1,11 +1,17 @@
-# Checks the built module's PE headers with objdump: it exports the VST3
-# entry points, and every DLL it imports is one that Windows itself provides
+# Checks a built module's PE headers with objdump: it exports the entry
+# points of its format (VST3 or CLAP) and nothing else, and every DLL it imports is one that Windows itself provides
 # (present in the system32 folder of the fresh Wine prefix), i.e. no MinGW
 # runtime (libstdc++, libgcc, winpthread) and no zlib/libpng/libjpeg DLLs.
-#   cmake -DOBJDUMP=<objdump> -DMODULE=<bundle folder> -DPREFIX=<Wine prefix> -P ModuleCheck.cmake
+#   cmake -DOBJDUMP=<objdump> -DMODULE=<VST3 bundle folder or .clap file> -DPREFIX=<Wine prefix> -P ModuleCheck.cmake
 cmake_minimum_required(VERSION 3.22)
 get_filename_component(name "${MODULE}" NAME)
-set(binary "${MODULE}/Contents/x86_64-win/${name}")
+if(name MATCHES "\\.clap$")
+  set(binary "${MODULE}")
+  set(expected_exports "clap_entry")
+else()
+  set(binary "${MODULE}/Contents/x86_64-win/${name}")
+  set(expected_exports "ExitDll;GetPluginFactory;InitDll")
+endif()
 if(NOT EXISTS "${binary}")
   message(FATAL_ERROR "missing ${binary}")
 endif()
@@ -18,14 +24,14 @@ if(NOT headers MATCHES "file format pei-x86-64" OR NOT headers MATCHES "\n\tDLL\
   message(FATAL_ERROR "${binary} is not a 64-bit Windows DLL")
 endif()
 
-# Exactly the VST3 entry points (MinGW would export every symbol if none
+# Exactly the format's entry points (MinGW would export every symbol if none
 # were marked for export).
 string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)*" export_table "${headers}")
 string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_0-9]+" exports "${export_table}")
 list(TRANSFORM exports REPLACE ".* " "")
 list(SORT exports)
-if(NOT exports STREQUAL "ExitDll;GetPluginFactory;InitDll")
-  message(FATAL_ERROR "${binary} exports '${exports}', expected ExitDll, GetPluginFactory and InitDll")
+if(NOT exports STREQUAL expected_exports)
+  message(FATAL_ERROR "${binary} exports '${exports}', expected '${expected_exports}'")
 endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")

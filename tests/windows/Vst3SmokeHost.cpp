@@ -23,6 +23,8 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "public.sdk/source/common/memorystream.h"
 
+#include "SmokeChecks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,36 +44,6 @@ DEF_CLASS_IID (IPlugFrame)
 
 namespace
 {
-//==============================================================================
-// Checks: report every failure, keep going, count.
-int checks = 0;
-int failures = 0;
-
-bool check (bool ok, const std::string& what, int line)
-{
-    ++checks;
-    if (! ok)
-    {
-        ++failures;
-        std::fprintf (stderr, "Vst3SmokeHost.cpp:%d: check failed: %s\n", line, what.c_str());
-    }
-    return ok;
-}
-
-#define CHECK(condition) check (static_cast<bool> (condition), #condition, __LINE__)
-#define CHECK_EQ(actual, expected)                                                                           \
-    check ((actual) == (expected), std::string (#actual " == " #expected " (got \"") + toText (actual) + "\")", \
-           __LINE__)
-#define REQUIRE(condition)        \
-    if (! CHECK (condition))      \
-        return;
-
-std::string toText (const std::string& s) { return s; }
-template <typename Number>
-std::string toText (Number n)
-{
-    return std::to_string (n);
-}
 
 // VST3 strings are UTF-16 (wchar_t with MinGW); the names checked are ASCII.
 template <typename Char>
@@ -433,15 +405,16 @@ struct Processing
         }
     }
 
-    // Processes `input` in blocks; `changes` go with the first block.
-    Channels run (const Channels& input, Vst::IParameterChanges* changes = nullptr)
+    // Processes `input` in host blocks of `hostBlock` samples (the announced
+    // length unless a test plays a careless host); `changes` go with the first.
+    Channels run (const Channels& input, Vst::IParameterChanges* changes = nullptr, int32 hostBlock = blockSize)
     {
         const auto channels = int32 (input.size());
         const auto length = int32 (input[0].size());
         Channels output (input.size(), std::vector<float> (input[0].size()));
-        for (int32 start = 0; start < length; start += blockSize)
+        for (int32 start = 0; start < length; start += hostBlock)
         {
-            const int32 count = std::min (blockSize, length - start);
+            const int32 count = std::min (hostBlock, length - start);
             std::vector<float*> in, out;
             for (int32 ch = 0; ch < channels; ++ch)
             {
@@ -684,6 +657,16 @@ void checkProcessing (const Module& module)
             // The default preset is a chorus: sound comes out, and it is not the input.
             CHECK (rms (output) > 0.1f);
             CHECK (largestDifference (output, input, 0) > 0.05f);
+
+            // A host that sends eight times the length it announced gets the
+            // same sound, processed in announced slices, and no memory harm.
+            Instance careless (module);
+            REQUIRE (careless.ready);
+            Processing oversized (careless, arrangement);
+            REQUIRE (oversized.started);
+            const auto sliced = oversized.run (input, nullptr, 8 * blockSize);
+            CHECK_EQ (oversized.failedBlocks, 0);
+            CHECK_EQ (largestDifference (sliced, output, 0), 0.0f);
         }
         {
             Instance instance (module);
@@ -887,16 +870,9 @@ void checkEditor (const Module& module)
 
 // Bundle folders come as Windows paths or, from ctest under Wine, as Unix
 // paths, which Wine maps to drive Z:.
-std::wstring windowsPath (std::string path)
+std::wstring windowsPath (const std::string& path)
 {
-    if (! path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (auto& c : path)
-        if (c == '/')
-            c = '\\';
-    while (! path.empty() && path.back() == '\\')
-        path.pop_back();
-    return widen (path);
+    return widen (smoke::windowsPath (path));
 }
 } // namespace
 
@@ -922,6 +898,6 @@ int main (int argc, char** argv)
         parts.at (argv[2]) (module);
     }
     CoUninitialize();
-    std::printf ("%s: %d checks, %d failed\n", argv[2], checks, failures);
-    return failures == 0 && checks > 0 ? 0 : 1;
+    std::printf ("%s: %d checks, %d failed\n", argv[2], smoke::checks, smoke::failures);
+    return smoke::failures == 0 && smoke::checks > 0 ? 0 : 1;
 }

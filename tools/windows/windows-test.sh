@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x64 VST3 module and its test programs with Debian's
+# Cross-builds the Windows x64 VST3 and CLAP modules and their test programs with Debian's
 # MinGW-w64 into build-win, then runs the Windows smoke tests under Wine in a
 # fresh private Wine prefix (build-win/wine): without a display for all but
 # the editor test, which runs under xvfb-run.
@@ -23,7 +23,7 @@ cmake -S . -B "$build" "${launcher[@]}" \
 
 start=$SECONDS
 cmake --build "$build" -j2 --target VelmorChorus_VST3 velmor-chorus-render \
-  velmor_win_smoke velmor_win_wav velmor_win_presets velmor_installer
+  velmor_win_smoke velmor_win_clap velmor_win_wav velmor_win_presets velmor_installer
 echo "windows-test: build took $((SECONDS - start)) s"
 
 # The tests' Wine prefix (tests/windows/CMakeLists.txt sets the same for ctest).

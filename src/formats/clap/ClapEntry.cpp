@@ -41,14 +41,26 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+#if ! JUCE_WINDOWS
 namespace juce
 {
 // JUCE's own: dispatches one pending message or event of the run loop.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+#endif
 
 namespace
 {
+// The editor embeds in the host's native window: a Win32 window on Windows,
+// an X11 window elsewhere.
+#if JUCE_WINDOWS
+const char* const windowApi = CLAP_WINDOW_API_WIN32;
+void* nativeParent (const clap_window_t& window) { return window.win32; }
+#else
+const char* const windowApi = CLAP_WINDOW_API_X11;
+void* nativeParent (const clap_window_t& window) { return reinterpret_cast<void*> (window.x11); }
+#endif
+
 const char* features[] = { CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_CHORUS,
                                   CLAP_PLUGIN_FEATURE_STEREO, nullptr };
 
@@ -454,9 +466,13 @@ private:
     {
         callbackRequested.store (false);
         tellStateOfHostValues();
+#if ! JUCE_WINDOWS
+        // On Windows the host's own message loop delivers JUCE's messages;
+        // dispatching here would hand the host's messages out too.
         for (int i = 0; i < messagesPerVisit && juce::dispatchNextMessageOnSystemQueue (true); ++i)
         {
         }
+#endif
     }
 
     // A change the editor (or a preset it loads) made: the host records it.
@@ -584,10 +600,10 @@ private:
     static const clap_plugin_timer_support_t timerExtension;
 
     //==========================================================================
-    // The editor, embedded in the host's X11 window.
+    // The editor, embedded in the host's window.
     static bool isOurApi (const char* api, bool floating)
     {
-        return ! floating && api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0;
+        return ! floating && api != nullptr && std::strcmp (api, windowApi) == 0;
     }
 
     bool createEditor (const char* api, bool floating)
@@ -764,7 +780,7 @@ const clap_plugin_gui_t ClapInstance::guiExtension = {
     {
         if (api == nullptr || floating == nullptr)
             return false;
-        *api = CLAP_WINDOW_API_X11;
+        *api = windowApi;
         *floating = false;
         return true;
     },
@@ -815,11 +831,11 @@ const clap_plugin_gui_t ClapInstance::guiExtension = {
     {
         auto& instance = self (p);
         instance.checkMainThread ("gui.set_parent");
-        if (instance.editor == nullptr || window == nullptr || window->api == nullptr
-            || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0)
+        if (instance.editor == nullptr || window == nullptr || ! isOurApi (window->api, false)
+            || nativeParent (*window) == nullptr)
             return false;
         instance.editor->setOpaque (true);
-        instance.editor->addToDesktop (0, reinterpret_cast<void*> (window->x11));
+        instance.editor->addToDesktop (0, nativeParent (*window));
         instance.mainThreadVisit();
         return true;
     },
@@ -868,3 +884,14 @@ extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry = {
     [] () {},
     [] (const char* id) -> const void* { return std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr; },
 };
+
+#if JUCE_WINDOWS
+// JUCE finds its window classes and resources through the module's handle.
+extern "C" int __stdcall DllMain (void* module, unsigned long reason, void*)
+{
+    constexpr unsigned long processAttach = 1; // DLL_PROCESS_ATTACH
+    if (reason == processAttach)
+        juce::Process::setCurrentModuleInstanceHandle (module);
+    return 1;
+}
+#endif

@@ -1,4 +1,5 @@
-// A small CLAP host for the tests: loads a module with dlopen, finds its entry
+// A small CLAP host for the tests: loads a module (dlopen, or LoadLibrary on
+// Windows), finds its entry
 // and factory, creates instances and drives them as a DAW does (activation,
 // processing with timed events, parameters, state, editor), answering the
 // plug-in's calls to the host (thread check, timers, callbacks, flush and
@@ -15,7 +16,11 @@
 #include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 
-#include <dlfcn.h>
+#ifdef _WIN32
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -34,10 +39,17 @@ class ClapModule
 public:
     explicit ClapModule (const std::string& path)
     {
+#ifdef _WIN32
+        handle = LoadLibraryA (path.c_str());
+        if (handle == nullptr)
+            throw std::runtime_error ("LoadLibrary failed with error " + std::to_string (GetLastError()));
+        entry = reinterpret_cast<const clap_plugin_entry_t*> (GetProcAddress (handle, "clap_entry"));
+#else
         handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             throw std::runtime_error (std::string ("dlopen: ") + dlerror());
         entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
+#endif
         if (entry == nullptr || ! entry->init (path.c_str()))
             throw std::runtime_error ("no clap_entry, or its init failed");
         factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
@@ -52,7 +64,11 @@ public:
     ClapModule (const ClapModule&) = delete;
     ClapModule& operator= (const ClapModule&) = delete;
 
+#ifdef _WIN32
+    HMODULE handle = nullptr;
+#else
     void* handle = nullptr;
+#endif
     const clap_plugin_entry_t* entry = nullptr;
     const clap_plugin_factory_t* factory = nullptr;
 };
