@@ -61,6 +61,18 @@ struct HostWindow
     }
 
     // The host's main loop for a while: timers, callbacks, the X server.
+    // The created editor, put into this window and shown, as a host does.
+    bool embed (ClapInstance& p)
+    {
+        clap_window_t parent {};
+        parent.api = CLAP_WINDOW_API_X11;
+        parent.x11 = window;
+        if (! p.gui->set_parent (p.plugin, &parent) || ! p.gui->show (p.plugin))
+            return false;
+        pump (p);
+        return true;
+    }
+
     void pump (ClapInstance& p, int milliseconds = 300)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
@@ -129,12 +141,7 @@ TEST (ClapEditor, EmbedsShowsHidesResizesAndComesBack)
         EXPECT_GT (width, 100u);
         EXPECT_GT (height, 100u);
 
-        clap_window_t parent {};
-        parent.api = CLAP_WINDOW_API_X11;
-        parent.x11 = host.window;
-        ASSERT_TRUE (p.gui->set_parent (p.plugin, &parent));
-        ASSERT_TRUE (p.gui->show (p.plugin));
-        host.pump (p);
+        ASSERT_TRUE (host.embed (p));
         auto children = host.children();
         ASSERT_EQ (children.size(), 1u);
         auto a = host.attributes (children[0]);
@@ -176,12 +183,7 @@ TEST (ClapEditor, CornerDragTellsTheHost)
     ASSERT_NE (host.display, nullptr) << "needs an X display (run under xvfb-run)";
     ClapInstance p (editorModule(), VELMOR_CLAP_ID);
     ASSERT_TRUE (p.gui->create (p.plugin, CLAP_WINDOW_API_X11, false));
-    clap_window_t parent {};
-    parent.api = CLAP_WINDOW_API_X11;
-    parent.x11 = host.window;
-    ASSERT_TRUE (p.gui->set_parent (p.plugin, &parent));
-    ASSERT_TRUE (p.gui->show (p.plugin));
-    host.pump (p);
+    ASSERT_TRUE (host.embed (p));
     const auto [width, height] = sizeOf (p);
 
     auto* d = host.display.get();
