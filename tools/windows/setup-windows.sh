@@ -29,6 +29,9 @@ packages=(
   dpkg-dev libxsimd-dev
   # the installer compiler (64-bit stubs: Target amd64-unicode)
   nsis
+  # the CLAP headers the CLAP module is built on, used in place
+  # (/usr/share/dpf/distrho/src)
+  dpf-source
 )
 
 apt_get() {
