@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,80 @@ struct MessageThreadHere
     Lv2ChorusInstance& instance;
 };
 
+// A property of a time:Position as a host writes it, in any of the four
+// number atoms (the vocabulary leaves hosts that freedom, and they use it).
+enum class Number
+{
+    float32,
+    float64,
+    int32,
+    int64
+};
+
+struct Property
+{
+    const char* key; // a time: URI
+    Number type;
+    double value;
+};
+
+struct Position
+{
+    int64_t frame; // the event's frame in the block
+    std::vector<Property> properties;
+};
+
+// The sequence a host writes into the transport's atom input, laid out by
+// hand as an atom forge lays it out: the sequence's header, then per event
+// its frame, the object's header and its properties, each padded to 8 bytes.
+// Exactly as long as it says it is, so that a read past its end is a read
+// past the buffer.
+std::vector<uint8_t> sequence (UridMap& urids, const std::vector<Position>& positions)
+{
+    std::vector<uint8_t> out;
+    const auto put = [&out] (const auto& value)
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*> (&value);
+        out.insert (out.end(), bytes, bytes + sizeof value);
+    };
+    const auto closeAtom = [&out] (size_t at)
+    {
+        const auto size = uint32_t (out.size() - at - sizeof (LV2_Atom));
+        std::memcpy (out.data() + at, &size, sizeof size);
+    };
+    put (LV2_Atom { 0, urids.map (LV2_ATOM__Sequence) });
+    put (LV2_Atom_Sequence_Body { 0, 0 });
+    for (const auto& position : positions)
+    {
+        put (position.frame);
+        const size_t object = out.size();
+        put (LV2_Atom { 0, urids.map (LV2_ATOM__Object) });
+        put (LV2_Atom_Object_Body { 0, urids.map (LV2_TIME__Position) });
+        for (const auto& p : position.properties)
+        {
+            put (LV2_Atom_Property_Body { urids.map (p.key), 0, {} });
+            const size_t value = out.size() - sizeof (LV2_Atom);
+            switch (p.type)
+            {
+                case Number::float32: put (float (p.value)); break;
+                case Number::float64: put (p.value); break;
+                case Number::int32: put (int32_t (p.value)); break;
+                case Number::int64: put (int64_t (p.value)); break;
+            }
+            const char* const types[] = { LV2_ATOM__Float, LV2_ATOM__Double, LV2_ATOM__Int, LV2_ATOM__Long };
+            const LV2_URID type = urids.map (types[int (p.type)]);
+            std::memcpy (out.data() + value + sizeof (uint32_t), &type, sizeof type);
+            closeAtom (value);
+            while (out.size() % 8 != 0)
+                out.push_back (0);
+        }
+        closeAtom (object);
+    }
+    closeAtom (0);
+    out.shrink_to_fit();
+    return out;
+}
+
 bool finiteAndSounding (const std::vector<float>& samples, uint32_t length)
 {
     float peak = 0.0f;
@@ -284,14 +360,21 @@ TEST (Lv2Entry, PortChangesGlideAsHostAutomationDoes)
 }
 
 #if VELMOR_COUNT_ALLOCATIONS
-// run neither allocates nor frees, whatever the block length and however the
-// ports move between blocks.
+// run neither allocates nor frees, whatever the block length, however the
+// ports move between blocks and wherever the host's positions fall.
 TEST (Lv2Entry, RunNeitherAllocatesNorFrees)
 {
     Host host (Host::Announce::int64, 8192);
     ASSERT_NE (host.handle, nullptr);
     host.descriptor->activate (host.handle);
     host.run (512);
+    // The host's transport, with positions inside and after the block.
+    const std::vector<Property> everything { { LV2_TIME__frame, Number::int64, 48000 }, { LV2_TIME__speed, Number::float32, 1 },
+                                             { LV2_TIME__bar, Number::int64, 3 }, { LV2_TIME__barBeat, Number::float32, 1.5 },
+                                             { LV2_TIME__beat, Number::float64, 13.5 }, { LV2_TIME__beatUnit, Number::int32, 4 },
+                                             { LV2_TIME__beatsPerBar, Number::float32, 4 }, { LV2_TIME__beatsPerMinute, Number::float32, 140 } };
+    const auto positions = sequence (host.urids, { { 2, everything }, { 9, everything }, { 5000, everything } });
+    host.connectTransport (&positions);
     const AllocationCounter counter;
     int block = 0;
     for (uint32_t size : { 1u, 17u, 64u, 4096u, 8192u, 3u })
@@ -380,79 +463,6 @@ TEST (Lv2Entry, SessionsOfThePreviousBundleRestore)
 
 namespace
 {
-// A property of a time:Position as a host writes it, in any of the four
-// number atoms (the vocabulary leaves hosts that freedom, and they use it).
-enum class Number
-{
-    float32,
-    float64,
-    int32,
-    int64
-};
-
-struct Property
-{
-    const char* key; // a time: URI
-    Number type;
-    double value;
-};
-
-struct Position
-{
-    int64_t frame; // the event's frame in the block
-    std::vector<Property> properties;
-};
-
-// The sequence a host writes into the transport's atom input, laid out by
-// hand as an atom forge lays it out: the sequence's header, then per event
-// its frame, the object's header and its properties, each padded to 8 bytes.
-// Exactly as long as it says it is, so that a read past its end is a read
-// past the buffer.
-std::vector<uint8_t> sequence (UridMap& urids, const std::vector<Position>& positions)
-{
-    std::vector<uint8_t> out;
-    const auto put = [&out] (const auto& value)
-    {
-        const auto* bytes = reinterpret_cast<const uint8_t*> (&value);
-        out.insert (out.end(), bytes, bytes + sizeof value);
-    };
-    const auto closeAtom = [&out] (size_t at)
-    {
-        const auto size = uint32_t (out.size() - at - sizeof (LV2_Atom));
-        std::memcpy (out.data() + at, &size, sizeof size);
-    };
-    put (LV2_Atom { 0, urids.map (LV2_ATOM__Sequence) });
-    put (LV2_Atom_Sequence_Body { 0, 0 });
-    for (const auto& position : positions)
-    {
-        put (position.frame);
-        const size_t object = out.size();
-        put (LV2_Atom { 0, urids.map (LV2_ATOM__Object) });
-        put (LV2_Atom_Object_Body { 0, urids.map (LV2_TIME__Position) });
-        for (const auto& p : position.properties)
-        {
-            put (LV2_Atom_Property_Body { urids.map (p.key), 0, {} });
-            const size_t value = out.size() - sizeof (LV2_Atom);
-            switch (p.type)
-            {
-                case Number::float32: put (float (p.value)); break;
-                case Number::float64: put (p.value); break;
-                case Number::int32: put (int32_t (p.value)); break;
-                case Number::int64: put (int64_t (p.value)); break;
-            }
-            const char* const types[] = { LV2_ATOM__Float, LV2_ATOM__Double, LV2_ATOM__Int, LV2_ATOM__Long };
-            const LV2_URID type = urids.map (types[int (p.type)]);
-            std::memcpy (out.data() + value + sizeof (uint32_t), &type, sizeof type);
-            closeAtom (value);
-            while (out.size() % 8 != 0)
-                out.push_back (0);
-        }
-        closeAtom (object);
-    }
-    closeAtom (0);
-    return out;
-}
-
 // What a VST3 host's play head tells the processor for one block.
 struct PlayHead final : juce::AudioPlayHead
 {
@@ -717,6 +727,226 @@ TEST (Lv2Entry, APositionInsideABlockTakesEffectAtItsFrame)
         const auto atBoundary = render (c.boundaryBlocks, c.boundaryBlock, Jumps (c.frames.size(), 0));
         EXPECT_EQ (largestDifference (stamped, atBoundary), 0.0f);
         EXPECT_GT (largestDifference (stamped, render (even, even.size(), {})), 0.01f) << "the jump changes the sound";
+    }
+}
+
+// A host without a transport (Audacity and lv2apply leave the port
+// unconnected), one that gives no URID map, and one that connects the port
+// and never sends a position: the plug-in plays as before, free running,
+// sample for sample the processor's sound without a play head.
+TEST (Lv2Entry, WithoutATransportItPlaysAsBefore)
+{
+    const struct
+    {
+        const char* host;
+        bool offerMap, connect, sendPosition;
+    } cases[] = {
+        { "port not connected", true, false, false },
+        { "no URID map", false, true, true },
+        { "nothing sent", true, true, false },
+    };
+    constexpr uint32_t block = 512;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.host);
+        Host host (Host::Announce::int32, block, c.offerMap);
+        ASSERT_NE (host.handle, nullptr);
+        const auto playing = sequence (host.urids, { { 0, { { LV2_TIME__frame, Number::int64, 96000 }, { LV2_TIME__speed, Number::float32, 1 } } } });
+        const auto none = sequence (host.urids, {});
+        host.connectTransport (c.connect ? (c.sendPosition ? &playing : &none) : nullptr);
+        ChorusProcessor processor;
+        processor.prepareToPlay (48000.0, int (block));
+        juce::AudioBuffer<float> buffer (2, int (block));
+        juce::MidiBuffer midi;
+        host.descriptor->activate (host.handle);
+        float largest = 0.0f;
+        for (int b = 0; b < 40; ++b)
+        {
+            host.run (block);
+            for (int i = 0; i < int (block); ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, host.in[size_t (ch)][size_t (i)]);
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < int (block); ++i)
+                    largest = std::max (largest, std::abs (host.out[size_t (ch)][size_t (i)] - buffer.getSample (ch, i)));
+        }
+        EXPECT_EQ (largest, 0.0f);
+        EXPECT_FALSE (host.kernel().isPlaying);
+        EXPECT_FALSE (host.kernel().timeKnown);
+    }
+}
+
+namespace
+{
+// Offsets in a sequence of one position (see `sequence`): the event's
+// object header, and the value header of its properties (4- and 8-byte
+// values both take 24 bytes with the padding).
+constexpr size_t objectSizeAt = 24, objectTypeAt = 28, objectKindAt = 36;
+constexpr size_t valueSizeAt (size_t property) { return 48 + 24 * property; }
+constexpr size_t valueTypeAt (size_t property) { return valueSizeAt (property) + 4; }
+
+void write32 (std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    std::memcpy (bytes.data() + at, &value, sizeof value);
+}
+
+// The sequence cut to `size` bytes after its header, saying so.
+void cut (std::vector<uint8_t>& bytes, uint32_t size)
+{
+    bytes.resize (sizeof (LV2_Atom) + size);
+    bytes.shrink_to_fit();
+    write32 (bytes, 0, size);
+}
+} // namespace
+
+// What a faulty host might send is read within the sizes it declares, and
+// where it makes no sense it changes nothing: the sound and the kernel's
+// transport stay those of the host's last good position carried forward.
+// Under AddressSanitizer (tools/test.sh), a read past a declared size is
+// a read past the buffer.
+TEST (Lv2Entry, MalformedPositionsChangeNothingAndAreReadInBounds)
+{
+    using Bytes = std::vector<uint8_t>;
+    const std::vector<Property> jump { { LV2_TIME__frame, Number::float64, 5.0e6 }, { LV2_TIME__speed, Number::float64, 0.5 },
+                                       { LV2_TIME__beatsPerMinute, Number::float64, 77 } };
+    const auto spoiled = [jump] (std::function<void (Bytes&, UridMap&)> spoil)
+    {
+        return [jump, spoil] (UridMap& urids)
+        {
+            auto bytes = sequence (urids, { { 0, jump } });
+            spoil (bytes, urids);
+            return bytes;
+        };
+    };
+    const auto plain = [] (std::vector<Position> positions) { return [positions] (UridMap& urids) { return sequence (urids, positions); }; };
+    const double nan = std::nan (""), inf = INFINITY;
+    const struct
+    {
+        const char* what;
+        std::function<Bytes (UridMap&)> make;
+    } cases[] = {
+        { "nothing wrong (the reference)", plain ({}) },
+        { "the sequence ends inside its first event", spoiled ([] (Bytes& b, UridMap&) { cut (b, 8 + 12); }) },
+        { "the sequence is shorter than its header", spoiled ([] (Bytes& b, UridMap&) { cut (b, 4); }) },
+        { "an event runs past the sequence's end",
+          spoiled ([] (Bytes& b, UridMap&) { write32 (b, objectSizeAt, uint32_t (b.size()) + 64u); }) },
+        { "a value runs past its object's end", spoiled ([] (Bytes& b, UridMap&) { write32 (b, valueSizeAt (0), 4096); }) },
+        { "not a sequence", spoiled ([] (Bytes& b, UridMap& u) { write32 (b, 4, u.map (LV2_ATOM__Tuple)); }) },
+        { "another kind of event",
+          spoiled ([] (Bytes& b, UridMap& u) { write32 (b, objectTypeAt, u.map ("http://lv2plug.in/ns/ext/midi#MidiEvent")); }) },
+        { "another kind of object",
+          spoiled ([] (Bytes& b, UridMap& u) { write32 (b, objectKindAt, u.map ("http://lv2plug.in/ns/ext/patch#Set")); }) },
+        { "numbers of the wrong size", spoiled ([] (Bytes& b, UridMap& u)
+                                                {
+                                                    write32 (b, valueTypeAt (0), u.map (LV2_ATOM__Float));
+                                                    write32 (b, valueTypeAt (1), u.map (LV2_ATOM__Int));
+                                                    write32 (b, valueTypeAt (2), u.map (LV2_ATOM__Float));
+                                                }) },
+        { "values that are no numbers", spoiled ([] (Bytes& b, UridMap& u)
+                                                 {
+                                                     write32 (b, valueTypeAt (0), u.map (LV2_ATOM__String));
+                                                     write32 (b, valueTypeAt (1), u.map (LV2_ATOM__Bool));
+                                                     write32 (b, valueTypeAt (2), u.map (LV2_ATOM__URID));
+                                                 }) },
+        { "NaN and infinity",
+          plain ({ { 0,
+                     { { LV2_TIME__frame, Number::float64, nan }, { LV2_TIME__speed, Number::float32, nan },
+                       { LV2_TIME__beatsPerMinute, Number::float64, inf }, { LV2_TIME__beat, Number::float64, -inf },
+                       { LV2_TIME__beatsPerBar, Number::float32, nan }, { LV2_TIME__beatUnit, Number::float64, nan } } } }) },
+        { "numbers no song has",
+          plain ({ { 0,
+                     { { LV2_TIME__frame, Number::float64, 1.0e300 }, { LV2_TIME__speed, Number::float32, 1.0e9 },
+                       { LV2_TIME__beatsPerMinute, Number::float32, 0 }, { LV2_TIME__beat, Number::float64, -1.0e300 },
+                       { LV2_TIME__beatsPerBar, Number::float32, -4 }, { LV2_TIME__beatUnit, Number::float64, 3.5 } } },
+                   { 0,
+                     { { LV2_TIME__frame, Number::int64, 9.2e18 }, { LV2_TIME__beatsPerMinute, Number::float32, 1.0e6 },
+                       { LV2_TIME__beatUnit, Number::int32, 0 }, { LV2_TIME__bar, Number::int64, 3 } } } }) },
+    };
+
+    struct Played
+    {
+        Stereo output;
+        bool playing = false, timeKnown = false, beatKnown = false;
+        double time = 0.0, ppq = 0.0, tempo = 0.0, numerator = 0.0;
+        int denominator = 0;
+    };
+    const auto play = [] (const std::function<Bytes (UridMap&)>& make)
+    {
+        Played played;
+        Host host;
+        EXPECT_NE (host.handle, nullptr);
+        if (host.handle == nullptr)
+            return played;
+        const auto good = sequence (host.urids, { { 0,
+                                                    { { LV2_TIME__frame, Number::int64, 48000 }, { LV2_TIME__speed, Number::float32, 1 },
+                                                      { LV2_TIME__beatsPerMinute, Number::float32, 100 }, { LV2_TIME__beat, Number::float64, 3 },
+                                                      { LV2_TIME__beatUnit, Number::int32, 4 }, { LV2_TIME__beatsPerBar, Number::float32, 4 } } } });
+        const auto second = make (host.urids), none = sequence (host.urids, {});
+        host.descriptor->activate (host.handle);
+        for (const auto* sent : { &good, &second, &none })
+        {
+            host.connectTransport (sent);
+            host.run (512);
+            keep (played.output, host, 512);
+        }
+        const auto& k = host.kernel();
+        played = { played.output, k.isPlaying, k.timeKnown, k.beatKnown, k.timeInSamples, k.ppqPosition, k.tempo, k.timeSignatureNumerator,
+                   k.timeSignatureDenominator };
+        return played;
+    };
+    const auto reference = play (cases[0].make);
+    EXPECT_TRUE (reference.playing && reference.timeKnown && reference.beatKnown);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto played = play (c.make);
+        EXPECT_EQ (largestDifference (played.output, reference.output), 0.0f);
+        EXPECT_EQ (played.playing, reference.playing);
+        EXPECT_EQ (played.timeKnown, reference.timeKnown);
+        EXPECT_EQ (played.beatKnown, reference.beatKnown);
+        EXPECT_EQ (played.time, reference.time);
+        EXPECT_EQ (played.ppq, reference.ppq);
+        EXPECT_EQ (played.tempo, reference.tempo);
+        EXPECT_EQ (played.numerator, reference.numerator);
+        EXPECT_EQ (played.denominator, reference.denominator);
+    }
+}
+
+// Sequences with random bytes overwritten and random lengths: the plug-in
+// reads them (within their declared sizes, as AddressSanitizer checks), its
+// sound stays finite and its transport a song's.
+TEST (Lv2Entry, RandomlySpoiledSequencesAreReadSafely)
+{
+    Host host;
+    ASSERT_NE (host.handle, nullptr);
+    const std::vector<Property> everything { { LV2_TIME__frame, Number::int64, 48000 }, { LV2_TIME__speed, Number::float32, 1 },
+                                             { LV2_TIME__bar, Number::int64, 3 }, { LV2_TIME__barBeat, Number::float32, 1.5 },
+                                             { LV2_TIME__beat, Number::float64, 13.5 }, { LV2_TIME__beatUnit, Number::int32, 4 },
+                                             { LV2_TIME__beatsPerBar, Number::float32, 4 }, { LV2_TIME__beatsPerMinute, Number::float32, 140 } };
+    const auto original = sequence (host.urids, { { 3, everything }, { 40, everything }, { 90, everything } });
+    host.descriptor->activate (host.handle);
+    std::minstd_rand random (20240611);
+    for (int round = 0; round < 4000; ++round)
+    {
+        auto bytes = original;
+        for (int n = 1 + int (random() % 8); n > 0; --n)
+            bytes[random() % bytes.size()] = uint8_t (random());
+        uint32_t declared;
+        std::memcpy (&declared, bytes.data(), sizeof declared);
+        const auto room = uint32_t (bytes.size() - sizeof (LV2_Atom));
+        // A host's buffer holds what the sequence says it holds.
+        cut (bytes, random() % 3 == 0 ? uint32_t (random() % (room + 1)) : std::min (declared, room));
+        host.connectTransport (&bytes);
+        const auto length = uint32_t (1 + random() % 200);
+        host.run (length);
+        const auto& k = host.kernel();
+        ASSERT_TRUE (std::isfinite (k.timeInSamples) && std::isfinite (k.ppqPosition)) << round;
+        ASSERT_TRUE (k.tempo > 0.0 && k.tempo < 10000.0) << round;
+        ASSERT_TRUE (k.timeSignatureNumerator > 0.0 && k.timeSignatureNumerator <= 1000.0 && k.timeSignatureDenominator >= 1) << round;
+        for (const auto& channel : host.out)
+            for (uint32_t i = 0; i < length; ++i)
+                ASSERT_TRUE (std::isfinite (channel[i])) << round;
     }
 }
 
