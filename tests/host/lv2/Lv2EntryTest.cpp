@@ -832,6 +832,11 @@ TEST (Lv2Entry, MalformedPositionsChangeNothingAndAreReadInBounds)
         { "an event runs past the sequence's end",
           spoiled ([] (Bytes& b, UridMap&) { write32 (b, objectSizeAt, uint32_t (b.size()) + 64u); }) },
         { "a value runs past its object's end", spoiled ([] (Bytes& b, UridMap&) { write32 (b, valueSizeAt (0), 4096); }) },
+        { "an object ends inside a value, and the sequence with it", spoiled ([] (Bytes& b, UridMap&)
+                                                                             {
+                                                                                 write32 (b, objectSizeAt, 8 + 16 + 4);
+                                                                                 cut (b, 8 + 16 + 8 + 16 + 4);
+                                                                             }) },
         { "not a sequence", spoiled ([] (Bytes& b, UridMap& u) { write32 (b, 4, u.map (LV2_ATOM__Tuple)); }) },
         { "another kind of event",
           spoiled ([] (Bytes& b, UridMap& u) { write32 (b, objectTypeAt, u.map ("http://lv2plug.in/ns/ext/midi#MidiEvent")); }) },
