@@ -113,6 +113,9 @@ struct Lv2Path final : Path
             controls.push_back (p->defaultValue);
         for (uint32_t i = 0; i < controls.size(); ++i)
             descriptor->connect_port (handle, Lv2Ports::firstControl + i, &controls[i]);
+        // A DAW connects the transport's input and mostly sends nothing.
+        transport = { { sizeof (LV2_Atom_Sequence_Body), map (LV2_ATOM__Sequence) }, { 0, 0 } };
+        descriptor->connect_port (handle, Lv2Ports::transport (controls.size()), &transport);
         descriptor->activate (handle);
     }
     ~Lv2Path() override
@@ -142,6 +145,7 @@ struct Lv2Path final : Path
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
     std::vector<float> controls;
+    LV2_Atom_Sequence transport {};
 };
 
 // The LV2 instance's own kernel, called directly: what the entry adds is the

@@ -2,7 +2,7 @@
 # Sets the machine up, builds everything and runs the whole test suite:
 #  1. ThreadSanitizer build of the unit, processor and real-time tests, and
 #     CLAP instances processing on threads of their own;
-#  2. AddressSanitizer build of the VST3 host and editor tests;
+#  2. AddressSanitizer build of the VST3 host, LV2 entry and editor tests;
 #  3. bounded libFuzzer runs of the state and preset readers;
 #  4. the Windows x64 module and its installer (NSIS), cross-built with
 #     MinGW-w64, tested under Wine;
@@ -23,9 +23,9 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZER=address -DVELMOR_WITH_BENCH=OFF \
   -DVELMOR_WITH_LV2_HOST_TEST=OFF
-cmake --build build-asan -j2 --target VelmorChorus_VST3 vst3_host_test editor_tests
+cmake --build build-asan -j2 --target VelmorChorus_VST3 vst3_host_test lv2_entry_test editor_tests
 ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$here/tools/lsan-system.supp" \
-  xvfb-run -a ctest --test-dir build-asan --output-on-failure -j2 -L 'host|editor'
+  xvfb-run -a ctest --test-dir build-asan --output-on-failure -j2 -L 'host|lv2|editor'
 
 # libFuzzer runs of the state blob decoder, the preset parser and the settings
 # file reader, 60 s each.

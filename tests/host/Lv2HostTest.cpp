@@ -1,6 +1,7 @@
 // Loads the built "VELMOR Chorus.lv2" bundle through JUCE's LV2 hosting, as
-// an LV2 host would, and checks what the host sees, that audio passes and
-// that the state survives a round trip.
+// an LV2 host would, and checks what the host sees, that audio passes, that
+// the host's transport reaches the plug-in and that the state survives a
+// round trip.
 #include "BundlePath.h"
 #include "HostedPlugin.h"
 #include "lv2/Lv2Parameters.h"
@@ -128,6 +129,13 @@ TEST_F (Lv2Host, ProcessesBlocksOfAnyLengthUpToTheAgreedSize)
 TEST_F (Lv2Host, DryOnlyIsUntouchedAndTheDefaultSoundIsAStereoChorus)
 {
     expectDryOnlyUntouchedAndTheDefaultSoundAStereoChorus ([this] { return hostedRun(); });
+}
+
+// JUCE's LV2 hosting sends its play head's position to the transport's
+// atom input every block, as time:Position objects.
+TEST_F (Lv2Host, TwoExportsOfOneSongAreAlike)
+{
+    expectTwoExportsOfOneSongAlike ([this] (int blockSize) { return hostedRun (48000.0, blockSize); });
 }
 
 TEST_F (Lv2Host, StateRoundTripsThroughTheHost)

@@ -709,48 +709,9 @@ TEST (Vst3Host, TailLengthCoversTheMeasuredDecay)
     }
 }
 
-namespace
-{
-// A transport the test moves: playing or stopped, at a position in samples.
-struct SongPlayHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (juce::int64 (position));
-        info.setBpm (120.0);
-        info.setPpqPosition (position / 48000.0 * 2.0);
-        return info;
-    }
-    bool playing = false;
-    double position = 0.0;
-};
-} // namespace
-
 // Two exports of one song from the same position sound the same, whatever
-// each instance played before (here: one ran stopped for 1.7 s first, the
-// other for 50 ms).
+// each instance played before.
 TEST (Vst3Host, TwoExportsOfOneSongAreAlike)
 {
-    const auto exportFrom = [] (double songPosition, int blockSize, int playedBefore)
-    {
-        auto run = hostedRun (48000.0, blockSize);
-        EXPECT_NE (run.plugin, nullptr);
-        SongPlayHead head;
-        run.plugin->setPlayHead (&head);
-        run.set ("ModulationRate", "1.25");
-        run.set ("ModulationDepthLeft", "90");
-        run.process (sine (playedBefore)); // stopped; the settings glide to their values
-        head.playing = true;
-        head.position = songPosition;
-        auto output = run.process (sine (48000), [&] (int block) { head.position = songPosition + block * blockSize; });
-        run.plugin->setPlayHead (nullptr);
-        return output;
-    };
-    const auto first = exportFrom (96000.0, 512, 2400);
-    const auto second = exportFrom (96000.0, 480, 81600);
-    EXPECT_LT (largestDifference (first, second, 9600), 1.0e-5f);
-    // Another position is another sound.
-    EXPECT_GT (largestDifference (first, exportFrom (120000.0, 512, 2400), 9600), 0.01f);
+    expectTwoExportsOfOneSongAlike ([] (int blockSize) { return hostedRun (48000.0, blockSize); });
 }

@@ -89,6 +89,9 @@ Lv2ChorusInstance::Lv2ChorusInstance (double rate, const LV2_Feature* const* fea
     map = static_cast<LV2_URID_Map*> (const_cast<void*> (featureData (features, LV2_URID__map)));
     if (map != nullptr)
     {
+        // Without a map no transport is heard: the plug-in runs free, as
+        // in a host that has none.
+        transport.mapUris (map);
         atomString = map->map (map->handle, LV2_ATOM__String);
         stateKey = map->map (map->handle, Lv2Ports::stateKey);
         previousStateKey = map->map (map->handle, Lv2Ports::previousStateKey);
@@ -154,6 +157,8 @@ void Lv2ChorusInstance::connectPort (uint32_t port, void* data)
     }
     if (port >= Lv2Ports::firstControl && port - Lv2Ports::firstControl < controls.size())
         controls[port - Lv2Ports::firstControl] = static_cast<const float*> (data);
+    else if (port == Lv2Ports::transport (controls.size()))
+        transportIn = static_cast<const LV2_Atom*> (data);
 }
 
 void Lv2ChorusInstance::activate()
@@ -229,14 +234,10 @@ void Lv2ChorusInstance::run (uint32_t sampleCount)
         snapGlides();
     }
 
-    const float* inLeft = audioIn[0];
-    float* outLeft = audioOut[0];
-    if (inLeft == nullptr || outLeft == nullptr || sampleCount == 0)
-        return;
     // Mono: a host that connects only the left pair hears the stereo chorus
     // of its signal fed to both sides, left side out.
-    const float* in[2] = { inLeft, audioIn[1] != nullptr ? audioIn[1] : inLeft };
-    float* out[2] = { outLeft, audioOut[1] };
+    const float* in[2] = { audioIn[0], audioIn[1] != nullptr ? audioIn[1] : audioIn[0] };
+    float* out[2] = { audioOut[0], audioOut[1] };
 
     // The kernel reads each channel's input while it writes that channel's
     // output, slice by slice: in place, or from separate buffers, it runs on
@@ -245,11 +246,54 @@ void Lv2ChorusInstance::run (uint32_t sampleCount)
     // both sides' input) goes through buffers of our own.
     const bool direct = out[1] != nullptr && out[0] != in[1] && out[1] != in[0];
     const DenormalsOff denormalsOff;
-    for (uint32_t done = 0; done < sampleCount;)
+
+    // A position from the host ends the piece before it: the kernel hears
+    // it at its own frame. One stamped past the block's end, or before the
+    // position before it, counts at the nearest frame that keeps the order
+    // inside the block.
+    uint32_t done = 0;
+    if (transportIn != nullptr && transport.canListen())
     {
-        const uint32_t count = direct ? sampleCount : std::min (sampleCount - done, blockCapacity);
+        Lv2Transport::Positions positions (transport, transportIn);
+        int64_t frame = 0;
+        const uint8_t* object = nullptr;
+        uint32_t size = 0;
+        while (positions.next (frame, object, size))
+        {
+            const auto at = static_cast<uint32_t> (std::clamp<int64_t> (frame, done, sampleCount));
+            render (in, out, direct, done, at);
+            done = at;
+            transport.apply (object, size);
+        }
+    }
+    render (in, out, direct, done, sampleCount);
+}
+
+void Lv2ChorusInstance::render (const float* const* in, float* const* out, bool direct, uint32_t from, uint32_t to)
+{
+    if (from >= to)
+        return;
+    if (in[0] == nullptr || out[0] == nullptr)
+    {
+        // Nothing to play, but the song moves on.
+        transport.advance (to - from, sampleRate);
+        return;
+    }
+    const bool listening = transportIn != nullptr && transport.canListen();
+    for (uint32_t done = from; done < to;)
+    {
+        const uint32_t count = direct ? to - done : std::min (to - done, blockCapacity);
+        // What the kernel reads as the host's report for its first sample.
+        if (listening)
+            transport.fill (*kernelPointer);
+        else
+            Lv2Transport::fillUnknown (*kernelPointer);
         if (direct)
-            process (in, out, count);
+        {
+            const float* pieceIn[2] = { in[0] + done, in[1] + done };
+            float* pieceOut[2] = { out[0] + done, out[1] + done };
+            process (pieceIn, pieceOut, count);
+        }
         else
         {
             std::memcpy (workChannels[0], in[0] + done, count * sizeof (float));
@@ -259,13 +303,13 @@ void Lv2ChorusInstance::run (uint32_t sampleCount)
             if (out[1] != nullptr)
                 std::memcpy (out[1] + done, workChannels[1], count * sizeof (float));
         }
+        transport.advance (count, sampleRate);
         done += count;
     }
 }
 
 // What the processor's processBlock does for an LV2 host, which sends no
-// MIDI and no transport: the kernel on the block's channels, in the slices
-// it holds.
+// MIDI: the kernel on the block's channels, in the slices it holds.
 void Lv2ChorusInstance::process (const float* const* in, float* const* out, uint32_t count)
 {
     auto& kernel = *kernelPointer;

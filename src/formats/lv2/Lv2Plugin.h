@@ -2,6 +2,7 @@
 
 #include "chorus/ChorusProcessor.h"
 #include "formats/lv2/Lv2MessageLoop.h"
+#include "formats/lv2/Lv2Transport.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
@@ -17,7 +18,10 @@
 //
 // Control ports are read at the start of every run: a port that changed since
 // the last run sets its parameter and asks the kernel for the new value with
-// the same glide as a VST3 host's automation, lock-free. The editor, the
+// the same glide as a VST3 host's automation, lock-free. The host's
+// transport, read from the atom input, reaches the kernel as a VST3 host's
+// play head does: for the first sample of every piece the kernel runs, the
+// block split where the host's position changes. The editor, the
 // host-visible value tree and its listeners hear of those changes on the
 // message thread shortly after (JUCE's listener lists take locks, which the
 // audio thread must not).
@@ -60,6 +64,8 @@ private:
     void timerCallback() override;
     void applyPortValues();
     [[gnu::noinline]] void applyPortValue (size_t control, float value);
+    // Samples from … to - 1 of the block, the transport carried along.
+    void render (const float* const* in, float* const* out, bool direct, uint32_t from, uint32_t to);
     void process (const float* const* in, float* const* out, uint32_t count);
     void snapGlides();
 
@@ -77,6 +83,8 @@ private:
 
     const float* audioIn[2] {};
     float* audioOut[2] {};
+    const LV2_Atom* transportIn = nullptr;
+    Lv2Transport transport;
     std::vector<const float*> controls;
     // What each control port held at the last run (NaN before the first).
     std::vector<float> seen;

@@ -94,6 +94,7 @@ const char* const prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n
                              "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                              "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                              "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                             "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
                              "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
                              "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                              "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
@@ -183,6 +184,15 @@ void writePlugin (std::ostream& out, const ParameterList& list, const std::vecto
         port << "\n\t]";
         ports.push_back (port.str());
     }
+    // The host's transport, after every other port: hosts that have none,
+    // or do not connect it (Audacity, lv2apply), run the plug-in free.
+    std::ostringstream transport;
+    transport << "[\n\t\ta lv2:InputPort , atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports time:Position ;"
+              << "\n\t\tlv2:designation lv2:control ;\n\t\tlv2:index " << Lv2Ports::transport (list.getParameters().size())
+              << " ;\n\t\tlv2:symbol \"" << Lv2Ports::transportSymbol << "\" ;\n\t\tlv2:name " << quoted ("Transport")
+              << " ;\n\t\tlv2:portProperty lv2:connectionOptional\n\t]";
+    ports.push_back (transport.str());
+
     out << "\tlv2:port ";
     for (size_t k = 0; k < ports.size(); ++k)
         out << (k > 0 ? " , " : "") << ports[k];

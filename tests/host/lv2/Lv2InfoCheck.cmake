@@ -2,7 +2,8 @@
 # LV2's core vocabulary as the only LV2 paths: it must find the plug-in under
 # its URI in that bundle, with its name and maker, listed as a chorus, with
 # stereo audio in and out, fourteen control inputs that each have a range and
-# a default inside it, and the 32 factory presets.
+# a default inside it, after them the atom input for the host's transport
+# (optional to connect), and the 32 factory presets.
 #   cmake -DLV2INFO=<lv2info> -DBUNDLE=<bundle folder> -DURI=<plug-in URI> -DWORK=<scratch folder> -P Lv2InfoCheck.cmake
 cmake_minimum_required(VERSION 3.22)
 
@@ -43,7 +44,10 @@ string(REGEX MATCHALL "\tPort [0-9]+:\n(\t\t[^\n]*\n|\t\t\t[^\n]*\n|\n\t\t[^\n]*
 set(audio_in 0)
 set(audio_out 0)
 set(control_in 0)
+set(atom_in 0)
+set(last "")
 foreach(port IN LISTS ports)
+  set(last "${port}")
   if(port MATCHES "InputPort" AND port MATCHES "AudioPort")
     math(EXPR audio_in "${audio_in} + 1")
   elseif(port MATCHES "OutputPort" AND port MATCHES "AudioPort")
@@ -57,11 +61,22 @@ foreach(port IN LISTS ports)
     if(CMAKE_MATCH_4 LESS CMAKE_MATCH_2 OR CMAKE_MATCH_4 GREATER CMAKE_MATCH_3 OR NOT CMAKE_MATCH_2 LESS CMAKE_MATCH_3)
       message(FATAL_ERROR "${symbol}: default ${CMAKE_MATCH_4} outside ${CMAKE_MATCH_2} .. ${CMAKE_MATCH_3}")
     endif()
+  elseif(port MATCHES "InputPort" AND port MATCHES "atom#AtomPort")
+    math(EXPR atom_in "${atom_in} + 1")
+    foreach(pattern IN ITEMS "Symbol: +control\n" "Designation: +http://lv2plug.in/ns/lv2core#control\n"
+                             "Properties: +http://lv2plug.in/ns/lv2core#connectionOptional\n")
+      if(NOT port MATCHES "${pattern}")
+        message(FATAL_ERROR "the transport's atom input shows no match for '${pattern}':\n${port}")
+      endif()
+    endforeach()
   else()
     message(FATAL_ERROR "a port of another kind:\n${port}")
   endif()
 endforeach()
-if(NOT audio_in EQUAL 2 OR NOT audio_out EQUAL 2 OR NOT control_in EQUAL 14)
-  message(FATAL_ERROR "expected 2 audio inputs, 2 audio outputs and 14 control inputs; "
-                      "lv2info shows ${audio_in}, ${audio_out} and ${control_in}")
+if(NOT audio_in EQUAL 2 OR NOT audio_out EQUAL 2 OR NOT control_in EQUAL 14 OR NOT atom_in EQUAL 1)
+  message(FATAL_ERROR "expected 2 audio inputs, 2 audio outputs, 14 control inputs and 1 atom input; "
+                      "lv2info shows ${audio_in}, ${audio_out}, ${control_in} and ${atom_in}")
+endif()
+if(NOT last MATCHES "AtomPort")
+  message(FATAL_ERROR "the transport's atom input is not the last port")
 endif()

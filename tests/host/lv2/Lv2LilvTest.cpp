@@ -7,9 +7,11 @@
 #include "WavFile.h"
 
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/presets/presets.h>
+#include <lv2/time/time.h>
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 
@@ -131,17 +133,33 @@ TEST (Lv2Lilv, BundleDeclaresAChorusWithItsMakerVersionAndPorts)
     ASSERT_NE (revision, nullptr);
     EXPECT_STREQ (lilv_node_as_string (revision), VELMOR_VERSION);
 
-    // Stereo in and out, the fourteen controls, nothing else (no latency).
+    // Stereo in and out, the fourteen controls, then the atom input hosts
+    // send their transport to (time:Position objects in a sequence, the
+    // plug-in's control input, which a host may leave unconnected); nothing
+    // else (no latency).
     const auto* audio = loaded.uri (LV2_CORE__AudioPort);
     const auto* control = loaded.uri (LV2_CORE__ControlPort);
     const auto* input = loaded.uri (LV2_CORE__InputPort);
     const auto* output = loaded.uri (LV2_CORE__OutputPort);
-    EXPECT_EQ (lilv_plugin_get_num_ports (loaded.plugin), 4 + lv2Parameters.size());
+    const auto* atomPort = loaded.uri (LV2_ATOM__AtomPort);
+    EXPECT_EQ (lilv_plugin_get_num_ports (loaded.plugin), 4 + lv2Parameters.size() + 1);
     EXPECT_EQ (lilv_plugin_get_num_ports_of_class (loaded.plugin, audio, input, nullptr), 2u);
     EXPECT_EQ (lilv_plugin_get_num_ports_of_class (loaded.plugin, audio, output, nullptr), 2u);
     EXPECT_EQ (lilv_plugin_get_num_ports_of_class (loaded.plugin, control, input, nullptr), lv2Parameters.size());
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (loaded.plugin, atomPort, input, nullptr), 1u);
+    const LilvPort* transport = lilv_plugin_get_port_by_index (loaded.plugin, uint32_t (4 + lv2Parameters.size()));
+    ASSERT_NE (transport, nullptr);
+    EXPECT_TRUE (lilv_port_is_a (loaded.plugin, transport, atomPort));
+    EXPECT_TRUE (lilv_port_is_a (loaded.plugin, transport, input));
+    EXPECT_TRUE (lilv_port_supports_event (loaded.plugin, transport, loaded.uri (LV2_TIME__Position)));
+    LilvNodes* bufferTypes = lilv_port_get_value (loaded.plugin, transport, loaded.uri (LV2_ATOM__bufferType));
+    EXPECT_TRUE (lilv_nodes_contains (bufferTypes, loaded.uri (LV2_ATOM__Sequence)));
+    lilv_nodes_free (bufferTypes);
+    EXPECT_EQ (lilv_plugin_get_port_by_designation (loaded.plugin, input, loaded.uri (LV2_CORE__control)), transport);
+    EXPECT_TRUE (lilv_port_has_property (loaded.plugin, transport, loaded.uri (LV2_CORE__connectionOptional)));
     EXPECT_FALSE (lilv_plugin_has_latency (loaded.plugin));
-    // A host may run it without the options it reads (block length).
+    // A host may run it without the options it reads (block length) and
+    // without a URID map (then it hears no transport).
     LilvNodes* required = lilv_plugin_get_required_features (loaded.plugin);
     EXPECT_EQ (lilv_nodes_size (required), 0u);
     lilv_nodes_free (required);

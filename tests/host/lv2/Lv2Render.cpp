@@ -1,7 +1,9 @@
 // A small LV2 host on lilv, the library LV2 hosts build on: loads one bundle,
 // sets the plug-in's control ports by symbol (plain values, as LV2 hosts do),
 // optionally applies one of the bundle's presets, and runs a WAV file through
-// the plug-in. A mono file goes through the left pair of ports only.
+// the plug-in. A mono file goes through the left pair of ports only. Ports it
+// has nothing for and the plug-in lets it leave alone (the transport's atom
+// input) stay unconnected, as Audacity leaves them.
 #include "WavFile.h"
 
 #include <lilv/lilv.h>
@@ -175,7 +177,8 @@ int main (int argc, char** argv)
     // Ports: audio in and out, control ports at their defaults.
     const Node audioClass (lilv_new_uri (world.get(), LV2_CORE__AudioPort)),
         inputClass (lilv_new_uri (world.get(), LV2_CORE__InputPort)),
-        controlClass (lilv_new_uri (world.get(), LV2_CORE__ControlPort));
+        controlClass (lilv_new_uri (world.get(), LV2_CORE__ControlPort)),
+        optional (lilv_new_uri (world.get(), LV2_CORE__connectionOptional));
     const uint32_t portCount = lilv_plugin_get_num_ports (plugin);
     std::vector<float> controls (portCount, 0.0f);
     std::vector<uint32_t> audioIn, audioOut;
@@ -195,6 +198,8 @@ int main (int argc, char** argv)
             lilv_node_free (maximum);
             lilv_instance_connect_port (instance.get(), index, &controls[index]);
         }
+        else if (lilv_port_has_property (plugin, port, optional.get()))
+            lilv_instance_connect_port (instance.get(), index, nullptr);
         else
             fail ("port " + std::to_string (index) + " is of a kind this host does not know");
     }
