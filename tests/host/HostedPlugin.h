@@ -90,6 +90,8 @@ inline const std::vector<ExpectedHostParameter>& expectedHostParameters()
         { "ModulationDepthLeft", 0.3f, "30%" },
         { "ModulationDepthRight", 0.3f, "30%" },
         { "DryWet", 0.5f, "50%" },
+        { "ModulationSync", 0.0f, "Off" },
+        { "ModulationNote", 3.0f / 19.0f, "1 bar" },
     };
     return table;
 }
@@ -169,9 +171,9 @@ inline float largestStep (const juce::AudioBuffer<float>& a, int from, int to)
     return worst;
 }
 
-// Checks that the plug-in offers the fourteen chorus parameters in host
-// order, each named by its id, with its default value and text.
-inline void expectTheFourteenParameters (juce::AudioPluginInstance& plugin)
+// Checks that the plug-in offers the chorus parameters in host order, each
+// named by its id, with its default value and text.
+inline void expectTheChorusParameters (juce::AudioPluginInstance& plugin)
 {
     const auto parameters = chorusParameters (plugin);
     const auto& expected = expectedHostParameters();

@@ -85,7 +85,7 @@ TEST (Vst3Host, BundleHasTheProductIdentity)
     EXPECT_EQ (description->pluginFormatName, "VST3");
 }
 
-TEST (Vst3Host, DeclaresFourteenParametersInOrderWithTheirDefaults)
+TEST (Vst3Host, DeclaresItsParametersInOrderWithTheirDefaults)
 {
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
@@ -93,7 +93,7 @@ TEST (Vst3Host, DeclaresFourteenParametersInOrderWithTheirDefaults)
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
 
-    expectTheFourteenParameters (*plugin);
+    expectTheChorusParameters (*plugin);
 
     // Each with the unit its value texts end in.
     const std::map<juce::String, juce::String> units { { "InputGain", "dB" }, { "InputFilterFrequency", "Hz" },
@@ -357,7 +357,7 @@ TEST (Vst3Host, NonFiniteStateValuesNeverReachTheSoundOrTheNextState)
             ++values;
         }
     });
-    EXPECT_EQ (values, 14);
+    EXPECT_EQ (values, 16);
 }
 
 namespace
@@ -649,10 +649,12 @@ TEST (Vst3Host, StateRestoreLeavesEveryHostValueWhereTheStateHasIt)
             const auto name = parameters[i]->getName (100);
             const float value = parameters[i]->getValue(), v = sent[size_t (i)];
             SCOPED_TRACE (name + " sent " + juce::String (v) + ", round " + juce::String (round));
-            if (name == "InputFilterType" || name == "EqualDepths")
+            if (name == "InputFilterType" || name == "EqualDepths" || name == "ModulationSync")
                 EXPECT_EQ (value, v >= 0.5f ? 1.0f : 0.0f);
             else if (name == "DelayLineCount")
                 EXPECT_NEAR (value, std::round (v * 3.0f) / 3.0f, 1e-6f);
+            else if (name == "ModulationNote")
+                EXPECT_NEAR (value, std::round (v * 19.0f) / 19.0f, 1e-6f);
             else if (name == "InputFilterFrequency" || name == "ModulationRate")
                 EXPECT_NEAR (value, v, 0.0005f + 1e-6f);
             else

@@ -175,7 +175,7 @@ TEST (Processor, HostParametersMirrorTheList)
     ChorusProcessor processor;
     const auto& hostParameters = processor.getParameters().processor.getParameters();
     const auto& list = processor.getKernel().getParameterList()->getParameters();
-    ASSERT_EQ (hostParameters.size(), 14);
+    ASSERT_EQ (hostParameters.size(), 16);
     for (int i = 0; i < hostParameters.size(); ++i)
     {
         auto* host = dynamic_cast<juce::RangedAudioParameter*> (hostParameters[i]);

@@ -103,7 +103,8 @@ TEST (Realtime, AutomationWithTheEditorOpenNeitherAllocatesNorFrees)
     auto& state = processor.getParameters();
     const char* ids[] = { "InputGain", "InputFilterFrequency", "InputFilterResonance", "InputFilterType",
                           "DelayTime", "DelayLineCount", "DelayLinesOffset", "StereoWidth", "Feedback",
-                          "ModulationRate", "EqualDepths", "ModulationDepthLeft", "ModulationDepthRight", "DryWet" };
+                          "ModulationRate", "EqualDepths", "ModulationDepthLeft", "ModulationDepthRight", "DryWet",
+                          "ModulationSync", "ModulationNote" };
 
     int allocations = -1, frees = -1;
     std::thread audio (
@@ -166,13 +167,14 @@ TEST (Realtime, ParameterChangesFromAnotherThreadWhileProcessing)
 
     const char* ids[] = { "InputGain", "InputFilterFrequency", "InputFilterResonance", "InputFilterType",
                           "DelayTime", "DelayLineCount", "DelayLinesOffset", "StereoWidth", "Feedback",
-                          "ModulationRate", "EqualDepths", "ModulationDepthLeft", "ModulationDepthRight", "DryWet" };
+                          "ModulationRate", "EqualDepths", "ModulationDepthLeft", "ModulationDepthRight", "DryWet",
+                          "ModulationSync", "ModulationNote" };
     std::minstd_rand random (11);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     // Keep changing until the audio thread has run plenty of blocks alongside.
     for (int change = 0; change < 3000 || blocksDone.load() < 1000; ++change)
     {
-        state.getParameter (ids[change % 14])->setValueNotifyingHost (unit (random));
+        state.getParameter (ids[size_t (change) % std::size (ids)])->setValueNotifyingHost (unit (random));
         if (change % 500 == 0)
         {
             processor.randomizeParameters();

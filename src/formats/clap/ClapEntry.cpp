@@ -114,7 +114,9 @@ private:
     std::atomic<size_t> write { 0 }, read { 0 };
 };
 
-// The host's transport as JUCE's play head, copied at the start of each block.
+// The host's transport as JUCE's play head, copied at the start of each block
+// (and at each transport event in it). The block is rendered in parts split
+// at events: each part hears the song position of its own first sample.
 class TransportPlayHead final : public juce::AudioPlayHead
 {
 public:
@@ -122,12 +124,23 @@ public:
     {
         if (! valid)
             return {};
-        return info;
+        auto shown = info;
+        const auto ppq = info.getPpqPosition();
+        const auto bpm = info.getBpm();
+        if (ppq && bpm && sampleRate > 0.0 && partStart != reportedAt)
+            shown.setPpqPosition (*ppq + (static_cast<double> (partStart) - static_cast<double> (reportedAt)) * *bpm / 60.0 / sampleRate);
+        return shown;
     }
 
-    void update (const clap_event_transport_t* transport)
+    // The sample of the block that the part about to be rendered starts at.
+    void startPart (uint32_t sample) { partStart = sample; }
+    void setSampleRate (double rate) { sampleRate = rate; }
+
+    // The transport as the host reports it for sample `at` of the block.
+    void update (const clap_event_transport_t* transport, uint32_t at = 0)
     {
         valid = transport != nullptr;
+        reportedAt = partStart = at;
         if (! valid)
             return;
         PositionInfo next;
@@ -152,6 +165,8 @@ public:
 private:
     bool valid = false;
     PositionInfo info;
+    uint32_t reportedAt = 0, partStart = 0;
+    double sampleRate = 0.0;
 };
 
 class ClapInstance final : private juce::AudioProcessorParameter::Listener,
@@ -247,6 +262,7 @@ private:
             return false;
         processor->setRateAndBufferSizeDetails (rate, static_cast<int> (maxFrames));
         processor->prepareToPlay (rate, static_cast<int> (maxFrames));
+        playHead.setSampleRate (rate);
         active.store (true);
         return true;
     }
@@ -292,7 +308,7 @@ private:
                 break;
             }
             case CLAP_EVENT_TRANSPORT:
-                playHead.update (reinterpret_cast<const clap_event_transport_t*> (&header));
+                playHead.update (reinterpret_cast<const clap_event_transport_t*> (&header), header.time);
                 break;
             default:
                 break;
@@ -369,6 +385,7 @@ private:
         }
         juce::AudioBuffer<float> buffer (output.data32, static_cast<int> (channels), static_cast<int> (start),
                                          static_cast<int> (length));
+        playHead.startPart (start);
         processor->processBlock (buffer, noMidi);
     }
 

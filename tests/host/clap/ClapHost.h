@@ -362,8 +362,12 @@ public:
         process.audio_outputs_count = 1;
         process.in_events = &in.list;
         process.out_events = &sent.list;
+        process.transport = transport;
         return plugin->process (plugin, &process);
     }
+
+    // The transport the next blocks report (none while null).
+    const clap_event_transport_t* transport = nullptr;
 
     // Parameter changes outside processing (main thread while inactive).
     void flush (const std::vector<ParamEvent>& events)

@@ -1,7 +1,7 @@
 # lv2info (lilv-utils), run as a user runs it, with the bundle's folder and
 # LV2's core vocabulary as the only LV2 paths: it must find the plug-in under
 # its URI in that bundle, with its name and maker, listed as a chorus, with
-# stereo audio in and out, fourteen control inputs that each have a range and
+# stereo audio in and out, sixteen control inputs that each have a range and
 # a default inside it, and the 32 factory presets.
 #   cmake -DLV2INFO=<lv2info> -DBUNDLE=<bundle folder> -DURI=<plug-in URI> -DWORK=<scratch folder> -P Lv2InfoCheck.cmake
 cmake_minimum_required(VERSION 3.22)
@@ -61,7 +61,7 @@ foreach(port IN LISTS ports)
     message(FATAL_ERROR "a port of another kind:\n${port}")
   endif()
 endforeach()
-if(NOT audio_in EQUAL 2 OR NOT audio_out EQUAL 2 OR NOT control_in EQUAL 14)
-  message(FATAL_ERROR "expected 2 audio inputs, 2 audio outputs and 14 control inputs; "
+if(NOT audio_in EQUAL 2 OR NOT audio_out EQUAL 2 OR NOT control_in EQUAL 16)
+  message(FATAL_ERROR "expected 2 audio inputs, 2 audio outputs and 16 control inputs; "
                       "lv2info shows ${audio_in}, ${audio_out} and ${control_in}")
 endif()

@@ -131,7 +131,7 @@ TEST (Lv2Lilv, BundleDeclaresAChorusWithItsMakerVersionAndPorts)
     ASSERT_NE (revision, nullptr);
     EXPECT_STREQ (lilv_node_as_string (revision), VELMOR_VERSION);
 
-    // Stereo in and out, the fourteen controls, nothing else (no latency).
+    // Stereo in and out, a control per parameter, nothing else (no latency).
     const auto* audio = loaded.uri (LV2_CORE__AudioPort);
     const auto* control = loaded.uri (LV2_CORE__ControlPort);
     const auto* input = loaded.uri (LV2_CORE__InputPort);
