@@ -713,7 +713,8 @@ TEST (Vst3Host, TailLengthCoversTheMeasuredDecay)
 
 namespace
 {
-// A transport the test moves: playing or stopped, at a position in samples.
+// A transport the test moves: playing or stopped, at a position in samples
+// of a song at one tempo (at 48 kHz).
 struct SongPlayHead final : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
@@ -721,12 +722,13 @@ struct SongPlayHead final : juce::AudioPlayHead
         PositionInfo info;
         info.setIsPlaying (playing);
         info.setTimeInSamples (juce::int64 (position));
-        info.setBpm (120.0);
-        info.setPpqPosition (position / 48000.0 * 2.0);
+        info.setBpm (bpm);
+        info.setPpqPosition (position / 48000.0 * bpm / 60.0);
         return info;
     }
     bool playing = false;
     double position = 0.0;
+    double bpm = 120.0;
 };
 } // namespace
 
@@ -755,4 +757,51 @@ TEST (Vst3Host, TwoExportsOfOneSongAreAlike)
     EXPECT_LT (largestDifference (first, second, 9600), 1.0e-5f);
     // Another position is another sound.
     EXPECT_GT (largestDifference (first, exportFrom (120000.0, 512, 2400), 9600), 0.01f);
+}
+
+// With the sweep synced to the song, two exports from the same song position
+// sound the same whatever came before and however the host cuts its blocks,
+// and the sweep repeats after its note length: a quarter note or a bar.
+TEST (Vst3Host, SyncedExportsFollowTheSongAndRepeatAfterTheirNoteLength)
+{
+    const auto exportFrom = [] (double songPosition, int blockSize, int playedBefore, const char* note, double bpm, int length)
+    {
+        auto run = hostedRun (48000.0, blockSize);
+        EXPECT_NE (run.plugin, nullptr);
+        SongPlayHead head;
+        head.bpm = bpm;
+        run.plugin->setPlayHead (&head);
+        run.set ("ModulationSync", "On");
+        run.set ("ModulationNote", note);
+        run.set ("ModulationDepthLeft", "90");
+        run.set ("Feedback", "0");
+        run.process (sine (playedBefore)); // stopped: the sweep runs free meanwhile
+        head.playing = true;
+        head.position = songPosition;
+        auto output = run.process (sine (length), [&] (int block) { head.position = songPosition + block * blockSize; });
+        run.plugin->setPlayHead (nullptr);
+        return output;
+    };
+    const auto first = exportFrom (1.5e8, 512, 2400, "1/8 D", 132.0, 48000);
+    EXPECT_LT (largestDifference (first, exportFrom (1.5e8, 480, 81600, "1/8 D", 132.0, 48000), 9600), 1.0e-5f);
+    EXPECT_GT (largestDifference (first, exportFrom (1.5e8 + 2000.0, 512, 2400, "1/8 D", 132.0, 48000), 9600), 0.01f);
+
+    // The 440 Hz tone repeats after any whole 12000 samples (110 cycles), so
+    // the output repeats as the sweep does: at 120 BPM every 24000 samples
+    // for a quarter note, every 96000 for a bar, and not after half of that.
+    const auto repeatsAfter = [] (const juce::AudioBuffer<float>& output, int shift)
+    {
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 9600; i + shift < output.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (output.getSample (ch, i + shift) - output.getSample (ch, i)));
+        return worst < 1.0e-4f;
+    };
+    const auto quarter = exportFrom (0.0, 512, 0, "1/4", 120.0, 60000);
+    const auto bar = exportFrom (0.0, 512, 0, "1 bar", 120.0, 120000);
+    EXPECT_TRUE (repeatsAfter (quarter, 24000));
+    EXPECT_FALSE (repeatsAfter (quarter, 12000));
+    EXPECT_TRUE (repeatsAfter (bar, 96000));
+    EXPECT_FALSE (repeatsAfter (bar, 48000));
+    EXPECT_FALSE (repeatsAfter (bar, 24000));
 }
