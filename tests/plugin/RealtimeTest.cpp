@@ -44,11 +44,28 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 } // namespace
 
 #if VELMOR_COUNT_ALLOCATIONS
+// A song playing at 128 BPM from a sample position on.
+struct PlayingSong final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (128.0);
+        info.setTimeInSamples (position);
+        info.setPpqPosition (double (position) / 48000.0 * 128.0 / 60.0);
+        return info;
+    }
+    juce::int64 position = 123456789;
+};
+
 TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
 {
     ChorusProcessor processor;
     auto& state = processor.getParameters();
     std::minstd_rand random (7);
+    PlayingSong song;
+    processor.setPlayHead (&song);
 
     for (int channels : { 2, 1 })
     {
@@ -83,13 +100,18 @@ TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
             setPlain (state, "DelayLineCount", float (1 + block % 4));
             setPlain (state, "InputFilterType", float (block % 2));
             setPlain (state, "EqualDepths", float ((block + 1) % 2));
+            // The sweep locked to the song, and free, at changing lengths.
+            setPlain (state, "ModulationSync", float ((block / 2) % 2));
+            setPlain (state, "ModulationNote", float (block % 20));
             fillWithNoise (slice, random);
             processor.processBlock (slice, midi);
+            song.position += size;
             ++block;
         }
         EXPECT_EQ (counter.allocations() - allocationsBefore, 0) << channels << " channel(s)";
         EXPECT_EQ (counter.frees() - freesBefore, 0) << channels << " channel(s)";
     }
+    processor.setPlayHead (nullptr);
 }
 
 TEST (Realtime, AutomationWithTheEditorOpenNeitherAllocatesNorFrees)
