@@ -36,7 +36,7 @@ options:
                    out-of-range values are clamped with a warning
   --tempo BPM      the song's tempo, 1 to 1000 (default 120): with
                    ModulationSync=On the sweep lasts the ModulationNote length
-                   (e.g. ModulationNote=1/8 D) at this tempo
+                   ("ModulationNote=1/8 D") at this tempo
   --start BEATS    render as a playing song from this position, in quarter
                    notes from the song's start (0 to 1e9) at the first
                    sample, so that a render of part of a song sweeps as the

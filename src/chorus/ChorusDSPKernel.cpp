@@ -393,10 +393,10 @@ void ChorusDSPKernel::advanceOscillator (size_t at, size_t n, const float* rateH
         return;
     }
 
-    // Playing on: where the oscillator runs and where the song has it part
-    // when the sync was switched on or the note length changed. The
-    // oscillator carries on from where it was and catches up with the song
-    // over catchUpSeconds instead of jumping, which would click.
+    // Playing on. Where the sync was just switched on or the note length
+    // changed, the oscillator and the song's phase part: the oscillator
+    // carries on from where it was and catches up with the song over
+    // catchUpSeconds, as a jump would click.
     double apart = running - songPhase - lockOffset;
     apart -= std::round (apart);
     if (std::abs (apart) > 1.0e-6)
