@@ -96,11 +96,14 @@ void ChorusDSPKernel::applyUnsmoothedParameter (int index, float value)
             equalDepths.store (value == 1.0f);
             break;
         case ChorusSlot::modulationSync:
-            syncRequested.store (std::lround (value) != 0);
+            syncRequested.store (value >= 0.5f);
             break;
         case ChorusSlot::modulationNote:
-            requestedNote.store (static_cast<int> (std::clamp (std::lround (value), 0L, static_cast<long> (noteLengths().size()) - 1)));
+        {
+            const auto last = static_cast<float> (noteLengths().size() - 1);
+            requestedNote.store (static_cast<int> (std::lround (std::clamp (value, 0.0f, last))));
             break;
+        }
         default:
             break;
     }
