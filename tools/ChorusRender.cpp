@@ -39,9 +39,9 @@ options:
                    ("ModulationNote=1/8 D") at this tempo
   --start BEATS    render as a playing song from this position, in quarter
                    notes from the song's start (0 to 1e9) at the first
-                   sample, so that a render of part of a song sweeps as the
-                   whole song does there; without it the transport is
-                   stopped and the sweep starts at its beginning
+                   sample, so that a stretch of a song sweeps as the whole
+                   song does there; without it the transport is stopped and
+                   the sweep starts at its beginning
   --block N        host block size in samples (default 512, 1 to 65536)
   --bits B         output sample format: 16, 24 or 32f (default 24; 32-bit
                    float needs WAV)

@@ -397,7 +397,7 @@ void ChorusDSPKernel::advanceOscillator (size_t at, size_t n, const float* rateH
     }
 
     // Playing on. Where the sync was just switched on or the note length
-    // changed, the oscillator and the song's phase part: the oscillator
+    // changed, the oscillator and the song's phase differ: the oscillator
     // carries on from where it was and catches up with the song over
     // catchUpSeconds, as a jump would click.
     double apart = running - songPhase - lockOffset;

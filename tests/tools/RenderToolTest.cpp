@@ -286,23 +286,23 @@ TEST_F (RenderTool, TempoAndStartRenderTheSweepOfASongPosition)
     };
     const auto tail = [] (const juce::AudioBuffer<float>& b, int from)
     {
-        juce::AudioBuffer<float> part (b.getNumChannels(), b.getNumSamples() - from);
+        juce::AudioBuffer<float> rest (b.getNumChannels(), b.getNumSamples() - from);
         for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            part.copyFrom (ch, 0, b, ch, from, part.getNumSamples());
-        return part;
+            rest.copyFrom (ch, 0, b, ch, from, rest.getNumSamples());
+        return rest;
     };
-    const auto partOf = [&] (const juce::AudioBuffer<float>& b) { return tail (b, settled); };
+    const auto settledOf = [&] (const juce::AudioBuffer<float>& b) { return tail (b, settled); };
 
     const double start = 1000.25, earlier = start - lead * tempo / 60.0 / rate;
     const auto fromStart = render (input, "start.wav", { "--tempo", "96", "--start", juce::String (start, 9), "--block", "333" });
     const auto fromEarlier = render (longer, "earlier.wav", { "--tempo", "96", "--start", juce::String (earlier, 12) });
     // (Both in single precision within their blocks, cut differently: on
     // noise that leaves some 1e-5 between them.)
-    EXPECT_LT (largestDifference (partOf (fromStart), partOf (tail (fromEarlier, lead))), 1e-3f);
+    EXPECT_LT (largestDifference (settledOf (fromStart), settledOf (tail (fromEarlier, lead))), 1e-3f);
     // Elsewhere in the song, or at another tempo, the sweep stands elsewhere.
-    EXPECT_GT (largestDifference (partOf (fromStart), partOf (render (input, "later.wav", { "--tempo", "96", "--start", "1000.5" }))),
+    EXPECT_GT (largestDifference (settledOf (fromStart), settledOf (render (input, "later.wav", { "--tempo", "96", "--start", "1000.5" }))),
                0.01f);
-    EXPECT_GT (largestDifference (partOf (fromStart), partOf (render (input, "faster.wav", { "--tempo", "97", "--start",
+    EXPECT_GT (largestDifference (settledOf (fromStart), settledOf (render (input, "faster.wav", { "--tempo", "97", "--start",
                                                                                             juce::String (start, 9) }))),
                0.01f);
 

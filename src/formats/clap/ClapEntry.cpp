@@ -115,8 +115,8 @@ private:
 };
 
 // The host's transport as JUCE's play head, copied at the start of each block
-// (and at each transport event in it). The block is rendered in parts split
-// at events: each part hears the song position of its own first sample.
+// (and at each transport event in it). The block is rendered in stretches
+// split at events: each hears the song position of its own first sample.
 class TransportPlayHead final : public juce::AudioPlayHead
 {
 public:
@@ -127,20 +127,20 @@ public:
         auto shown = info;
         const auto ppq = info.getPpqPosition();
         const auto bpm = info.getBpm();
-        if (ppq && bpm && sampleRate > 0.0 && partStart != reportedAt)
-            shown.setPpqPosition (*ppq + (static_cast<double> (partStart) - static_cast<double> (reportedAt)) * *bpm / 60.0 / sampleRate);
+        if (ppq && bpm && sampleRate > 0.0 && stretchStart != reportedAt)
+            shown.setPpqPosition (*ppq + (static_cast<double> (stretchStart) - static_cast<double> (reportedAt)) * *bpm / 60.0 / sampleRate);
         return shown;
     }
 
-    // The sample of the block that the part about to be rendered starts at.
-    void startPart (uint32_t sample) { partStart = sample; }
+    // The sample of the block that the stretch about to be rendered starts at.
+    void startStretch (uint32_t sample) { stretchStart = sample; }
     void setSampleRate (double rate) { sampleRate = rate; }
 
     // The transport as the host reports it for sample `at` of the block.
     void update (const clap_event_transport_t* transport, uint32_t at = 0)
     {
         valid = transport != nullptr;
-        reportedAt = partStart = at;
+        reportedAt = stretchStart = at;
         if (! valid)
             return;
         PositionInfo next;
@@ -165,7 +165,7 @@ public:
 private:
     bool valid = false;
     PositionInfo info;
-    uint32_t reportedAt = 0, partStart = 0;
+    uint32_t reportedAt = 0, stretchStart = 0;
     double sampleRate = 0.0;
 };
 
@@ -385,7 +385,7 @@ private:
         }
         juce::AudioBuffer<float> buffer (output.data32, static_cast<int> (channels), static_cast<int> (start),
                                          static_cast<int> (length));
-        playHead.startPart (start);
+        playHead.startStretch (start);
         processor->processBlock (buffer, noMidi);
     }
 

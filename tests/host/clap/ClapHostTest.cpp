@@ -363,9 +363,9 @@ TEST (ClapProcessing, ModulationOffsetsTheValueWithoutChangingIt)
     }
 }
 
-// With the sweep locked to the song, a block the module renders in parts
-// (split at an event) sounds as the same block rendered whole: each part
-// hears the song position of its own first sample.
+// With the sweep locked to the song, a block the module renders in two
+// stretches (split at an event) sounds as the same block rendered whole:
+// each stretch hears the song position of its own first sample.
 TEST (ClapProcessing, TheSyncedSweepFollowsTheSongInsideABlockSplitAtEvents)
 {
     const auto input = testSignal (24000);
