@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -33,6 +34,14 @@ options:
                    InputFilterType=High-pass, EqualDepths=Off; a decimal comma
                    is read as a point ("1,000" is refused as ambiguous);
                    out-of-range values are clamped with a warning
+  --tempo BPM      the song's tempo, 1 to 1000 (default 120): with
+                   ModulationSync=On the sweep lasts the ModulationNote length
+                   ("ModulationNote=1/8 D") at this tempo
+  --start BEATS    render as a playing song from this position, in quarter
+                   notes from the song's start (0 to 1e9) at the first
+                   sample, so that a stretch of a song sweeps as the whole
+                   song does there; without it the transport is stopped and
+                   the sweep starts at its beginning
   --block N        host block size in samples (default 512, 1 to 65536)
   --bits B         output sample format: 16, 24 or 32f (default 24; 32-bit
                    float needs WAV)
@@ -67,6 +76,41 @@ struct Options
     juce::String bits = "24";
     double tailSeconds = 0.0;
     bool automaticTail = false;
+    double tempo = 120.0;
+    std::optional<double> startBeat;
+};
+
+// The song as the render plays it, at one tempo: stopped, or playing from a
+// position on, each block reporting the position of its first sample.
+class SongPlayHead final : public juce::AudioPlayHead
+{
+public:
+    SongPlayHead (double bpm, std::optional<double> start, double rate) : tempo (bpm), startBeat (start), sampleRate (rate) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (tempo);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (startBeat.has_value());
+        if (startBeat)
+        {
+            // The song's sample and beat counts at this tempo.
+            const auto startSample = static_cast<juce::int64> (std::llround (*startBeat * 60.0 / tempo * sampleRate));
+            info.setTimeInSamples (startSample + sample);
+            info.setTimeInSeconds (static_cast<double> (startSample + sample) / sampleRate);
+            info.setPpqPosition (*startBeat + static_cast<double> (sample) * tempo / 60.0 / sampleRate);
+        }
+        return info;
+    }
+
+    // The sample of the render the next block starts at.
+    juce::int64 sample = 0;
+
+private:
+    const double tempo;
+    const std::optional<double> startBeat;
+    const double sampleRate;
 };
 
 // A number that is the whole text ("1.5", "-2", "3e2", "0,5"); nothing else.
@@ -112,6 +156,20 @@ Options parseArguments (const juce::StringArray& args)
             options.blockSize = text.getIntValue();
             if (! text.containsOnly ("0123456789") || options.blockSize < 1 || options.blockSize > 65536)
                 fail ("--block takes a whole number from 1 to 65536", 2);
+        }
+        else if (arg == "--tempo")
+        {
+            const auto text = value();
+            if (! parseNumber (text, options.tempo) || ! (options.tempo >= 1.0 && options.tempo <= 1000.0))
+                fail ("--tempo takes beats per minute from 1 to 1000, not '" + text + "'", 2);
+        }
+        else if (arg == "--start")
+        {
+            const auto text = value();
+            double beat = 0.0;
+            if (! parseNumber (text, beat) || ! (beat >= 0.0 && beat <= 1.0e9))
+                fail ("--start takes a song position in quarter notes from 0 to 1e9, not '" + text + "'", 2);
+            options.startBeat = beat;
         }
         else if (arg == "--bits")
         {
@@ -269,6 +327,8 @@ void render (const Options& options)
     if (sampleRate < 8000.0 || sampleRate > 384000.0)
         fail ("unsupported sample rate " + juce::String (sampleRate) + " Hz");
 
+    // Made before the processor, which holds on to it until it goes.
+    SongPlayHead song (options.tempo, options.startBeat, sampleRate);
     ChorusProcessor processor;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
@@ -286,6 +346,7 @@ void render (const Options& options)
             fail ("cannot read preset file '" + (preset->filePath.isNotEmpty() ? preset->filePath : preset->name) + "'");
     }
     applySettings (processor, options);
+    processor.setPlayHead (&song);
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor.prepareToPlay (sampleRate, options.blockSize);
 
@@ -307,6 +368,7 @@ void render (const Options& options)
                         if (position < inputLength)
                             reader->read (&buffer, 0, static_cast<int> (juce::jmin<juce::int64> (count, inputLength - position)),
                                           position, true, channels > 1);
+                        song.sample = position;
                         processor.processBlock (buffer, midi);
                         if (! writer.writeFromAudioSampleBuffer (buffer, 0, count))
                             return false;

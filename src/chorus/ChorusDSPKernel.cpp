@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 namespace
 {
@@ -20,7 +21,11 @@ ChorusDSPKernel::ChorusDSPKernel()
     lfo.squareDepth = true;
     lfo.holdEnabled = true;
     lfo.minimumRateHz = 0.01f;
-    lfo.tempoBpm = 120.0f;
+    lfo.tempoBpm = 120.0;
+    // Locked, a cycle starts on the song's first beat, where the free-running
+    // phase that follows the song starts too.
+    lfo.beatOffset = 0;
+    lfo.syncRatio = 1.0;
 
     for (auto& buffer : lineBuffers)
         buffer.assign (capacity, 0.0f);
@@ -41,6 +46,7 @@ ChorusDSPKernel::ChorusDSPKernel()
     for (int lines = 1; lines <= maximumLines; ++lines)
         lineSumGains[size_t (lines)] = 1.0f / std::pow (static_cast<float> (lines), 0.75f);
     phaseBuffer.assign (capacity, 0.0f);
+    catchUpBuffer.assign (capacity, 0.0f);
 
     setParameterList (new ChorusParameterList());
     vec::initialise();
@@ -89,6 +95,15 @@ void ChorusDSPKernel::applyUnsmoothedParameter (int index, float value)
         case ChorusSlot::equalDepths:
             equalDepths.store (value == 1.0f);
             break;
+        case ChorusSlot::modulationSync:
+            syncRequested.store (value >= 0.5f);
+            break;
+        case ChorusSlot::modulationNote:
+        {
+            const auto last = static_cast<float> (noteLengths().size() - 1);
+            requestedNote.store (static_cast<int> (std::lround (std::clamp (value, 0.0f, last))));
+            break;
+        }
         default:
             break;
     }
@@ -108,6 +123,10 @@ void ChorusDSPKernel::prepare()
     lfo.holdEnabled = false;
     lfo.reset();
     expectedSongSample = -1.0;
+    blockBeat = std::numeric_limits<double>::quiet_NaN();
+    expectedBeat = std::numeric_limits<double>::quiet_NaN();
+    beatContinues = false;
+    lockOffset = catchUpStep = 0.0;
 
     inputFilter.reset();
     inputFilter.updateInterval = capacity;
@@ -191,9 +210,7 @@ void ChorusDSPKernel::computeModulation (size_t at, size_t n, int channels, int 
     const float* delayTime = parameterSlice (ChorusSlot::delayTime, at);
 
     // The oscillator moves its phase ramp on by one block.
-    LfoInputs inputs;
-    inputs.rateHz = rate;
-    lfo.advance (n, inputs);
+    advanceOscillator (at, n, rate);
 
     // Line j of channel ch reads the shared sine, −cos 2πφ, advanced by
     // width × ch / 2 + offset × j / (2 × lines) cycles (both parameters lie in
@@ -322,12 +339,93 @@ void ChorusDSPKernel::followTransport (size_t startSample, size_t count)
         // As if the rate had held since the song's start: the same position
         // gives the same phase in every playback and every export.
         const float* rate = bufferList.getBuffer (ChorusSlot::modulationRate);
-        const double hz = std::clamp (rate != nullptr && std::isfinite (rate[0]) ? static_cast<double> (rate[0]) : 0.0,
-                                      static_cast<double> (lfo.minimumRateHz), 80.0);
+        const double hz = syncOn ? syncedRateHz()
+                                 : std::clamp (rate != nullptr && std::isfinite (rate[0]) ? static_cast<double> (rate[0]) : 0.0,
+                                               static_cast<double> (lfo.minimumRateHz), 80.0);
         const double cycles = songSample / sampleRate * hz;
         lfo.phase = cycles - std::floor (cycles);
     }
     expectedSongSample = songSample + static_cast<double> (count);
+}
+
+void ChorusDSPKernel::followSongBeat (size_t startSample, size_t count)
+{
+    const double beatsPerSample = heardTempoBpm / 60.0 / sampleRate;
+    const double beat = ppqPosition + static_cast<double> (startSample) * beatsPerSample;
+    if (! isPlaying || ! beatKnown || ! std::isfinite (beat) || ! std::isfinite (beatsPerSample))
+    {
+        blockBeat = expectedBeat = std::numeric_limits<double>::quiet_NaN();
+        beatContinues = false;
+        return;
+    }
+    // Hosts that ramp the tempo report positions a sample or two from where
+    // the last block's tempo led; a jump is anything beyond 10 ms.
+    beatContinues = std::abs (beat - expectedBeat) <= 0.01 * heardTempoBpm / 60.0; // false for NaN
+    blockBeat = beat;
+    expectedBeat = beat + static_cast<double> (count) * beatsPerSample;
+}
+
+void ChorusDSPKernel::advanceOscillator (size_t at, size_t n, const float* rateHz)
+{
+    LfoInputs inputs;
+    inputs.rateHz = rateHz;
+    const bool locked = syncOn && ! std::isnan (blockBeat);
+    lfo.rateMode = syncOn ? 1 : 0;
+    lfo.syncToHost = locked;
+    lfo.syncLengthBeats = cycleBeats;
+    lfo.tempoBpm = heardTempoBpm;
+    if (! locked)
+    {
+        // Free: on from the phase where it stands, at the rate in Hz or at
+        // the note length of the last tempo heard.
+        lockOffset = catchUpStep = 0.0;
+        lfo.advance (n, inputs);
+        return;
+    }
+
+    const double running = lfo.phase;
+    lfo.hostBeatPosition = blockBeat + static_cast<double> (at) * heardTempoBpm / 60.0 / sampleRate;
+    lfo.advance (n, inputs);
+    float* ramp = lfo.rampBuffer.data();
+    const double songPhase = static_cast<double> (ramp[0]);
+    if (at == 0 && ! beatContinues)
+    {
+        // Playback starts or jumps: the song position's own phase at once,
+        // as in every other playback or export from there.
+        lockOffset = catchUpStep = 0.0;
+        return;
+    }
+
+    // Playing on. Where the sync was just switched on or the note length
+    // changed, the oscillator and the song's phase differ: the oscillator
+    // carries on from where it was and catches up with the song over
+    // catchUpSeconds, as a jump would click.
+    double apart = running - songPhase - lockOffset;
+    apart -= std::round (apart);
+    if (std::abs (apart) > 1.0e-6)
+    {
+        lockOffset += apart;
+        lockOffset -= std::round (lockOffset);
+        catchUpStep = lockOffset / (catchUpSeconds * sampleRate);
+    }
+    if (lockOffset == 0.0)
+        return;
+
+    // lockOffset − catchUpStep × i, stopping at zero.
+    float* offsets = catchUpBuffer.data();
+    vec::slope (static_cast<float> (lockOffset), static_cast<float> (-catchUpStep), offsets, n);
+    if (lockOffset > 0.0)
+        vec::clampBelow (offsets, 0.0f, offsets, n);
+    else
+        vec::clampAbove (offsets, 0.0f, offsets, n);
+    vec::add (ramp, offsets, ramp, n);
+
+    const double remaining = lockOffset - catchUpStep * static_cast<double> (n);
+    lockOffset = (lockOffset > 0.0) == (remaining > 0.0) ? remaining : 0.0;
+    if (lockOffset == 0.0)
+        catchUpStep = 0.0;
+    const double phase = lfo.phase + lockOffset;
+    lfo.phase = phase - std::floor (phase);
 }
 
 void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t busIndex)
@@ -338,7 +436,17 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
 
     if (busIndex != 0 || inputChannels.empty() || outputChannels.empty() || n == 0)
         return;
+
+    syncOn = syncRequested.load (std::memory_order_relaxed);
+    cycleBeats = noteLengthBeats (requestedNote.load (std::memory_order_relaxed));
+    // A tempo no song has keeps the last one.
+    if (std::isfinite (tempo) && tempo > 0.0 && tempo < 10000.0 && tempo != heardTempoBpm)
+    {
+        heardTempoBpm = tempo;
+        heardTempo.store (tempo, std::memory_order_relaxed);
+    }
     followTransport (startSample, n);
+    followSongBeat (startSample, n);
 
     // Channels the host did not connect are left alone.
     int channels = 0;

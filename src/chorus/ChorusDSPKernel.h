@@ -44,6 +44,15 @@ public:
     int getActiveLines() const { return activeLines.load (std::memory_order_relaxed); }
     bool getEqualDepths() const { return equalDepths.load (std::memory_order_relaxed); }
     unsigned getFilterType() const { return requestedFilterType.load (std::memory_order_relaxed); }
+    // The song's tempo the modulation last heard of, in BPM (any thread):
+    // the host's latest, or 120 until a host reports one.
+    double getTempo() const { return heardTempo.load (std::memory_order_relaxed); }
+
+    // How long the locked modulation takes to catch up with the song after
+    // the sync is switched on or the note length changes during playback:
+    // at most half a cycle in this time, never faster than 5 Hz on top of
+    // the sweep, so the catch-up is no harsher than a turn of the Rate knob.
+    static constexpr double catchUpSeconds = 0.1;
 
 private:
     using Buffer = std::vector<float>;
@@ -65,10 +74,38 @@ private:
     // where playback starts or jumps; `startSample` is the block's offset in
     // the host's block.
     void followTransport (size_t startSample, size_t count);
+    // The song position in quarter notes of the block's first sample while
+    // the host plays and reports one (NaN otherwise), and whether it
+    // continues the previous block.
+    void followSongBeat (size_t startSample, size_t count);
+    // The oscillator's phases for `n` samples from sample `at` of the block:
+    // at the rate in Hz; or, with the sync on, at the note length of the
+    // song's tempo, locked to the song position while the host plays one.
+    void advanceOscillator (size_t at, size_t n, const float* rateHz);
+    // The free rate with the sync on: one note length at the tempo.
+    double syncedRateHz() const { return heardTempoBpm / 60.0 / cycleBeats; }
 
     // The song time, in samples, at which the next block continues the last
     // one; negative while not following a playing transport.
     double expectedSongSample = -1.0;
+
+    // The sync as requested (any thread) and as this block runs it.
+    std::atomic<bool> syncRequested { false };
+    std::atomic<int> requestedNote { defaultNoteLength };
+    bool syncOn = false;
+    double cycleBeats = 4.0;
+    std::atomic<double> heardTempo { 120.0 };
+    double heardTempoBpm = 120.0;
+    // The song position of this block's first sample (NaN: none) and where
+    // the next block would continue it.
+    double blockBeat = 0.0;
+    double expectedBeat = 0.0;
+    bool beatContinues = false;
+    // While locked: how far the oscillator runs ahead of the song (in
+    // cycles, within half a cycle), shrinking by `catchUpStep` per sample.
+    double lockOffset = 0.0;
+    double catchUpStep = 0.0;
+    Buffer catchUpBuffer;
 
     float* lineBuffer (int ch, int line) { return lineBuffers[size_t (ch + 2 * line)].data(); }
 

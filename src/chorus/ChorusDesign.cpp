@@ -12,9 +12,9 @@ std::unique_ptr<juce::XmlElement> drawing (const char* data, int size)
     return juce::parseXML (juce::String::fromUTF8 (data, size));
 }
 
-SectionColumn column (std::vector<SectionCell> cells)
+SectionColumn column (std::vector<SectionCell> cells, float widthWeight = 1.0f)
 {
-    return { std::move (cells), 1.0f };
+    return { std::move (cells), widthWeight };
 }
 } // namespace
 
@@ -33,13 +33,17 @@ ChorusDesign::ChorusDesign()
         std::vector<SectionColumn> { column ({ { inputFilterFrequency, 2, 0, 2 }, { inputGain, 1, 0, 1 } }),
                                      column ({ { inputFilterType, 1, 2, 1 } }) },
         "INPUT", inputColour);
+    // The sync switch and the depth link sit in half-width columns between
+    // the knobs of the bottom row, so that the row keeps an even spacing
+    // and the picture above keeps its place and size (six half columns).
     chorusSection = std::make_unique<Section> (
         std::vector<SectionColumn> { column ({ { delayLineCount, 1, 0, 1 }, { delayTime, 1, 0, 1 }, { modulationRate, 1, 0, 1 } }),
-                                     column ({ { oscilloscope, 2, 0, 3 }, { modulationDepthLeft, 1, 0, 1 } }),
-                                     column ({ { equalDepths, 1, 2, 1 } }),
+                                     column ({ { oscilloscope, 2, 0, 6 }, { modulationSync, 1, 0, 1 } }, 0.5f),
+                                     column ({ { modulationDepthLeft, 1, 2, 1 } }),
+                                     column ({ { equalDepths, 1, 2, 1 } }, 0.5f),
                                      column ({ { modulationDepthRight, 1, 2, 1 } }),
                                      column ({ { delayLinesOffset, 1, 0, 1 }, { stereoWidth, 1, 0, 1 }, { feedback, 1, 0, 1 } }) },
-        "CHORUS", chorusColour);
+        "CHORUS", chorusColour, std::map<int, std::vector<int>> { { modulationRate, { modulationNote } } });
     mixSection = std::make_unique<Section> (std::vector<SectionColumn> { column ({ { dryWet, 1, 0, 1 } }) }, "MIX", mixColour);
 
     page = std::make_unique<Page> (std::vector<PageSlot> { { inputSection.get(), 2.0f, 0, 1.0f },
@@ -51,6 +55,11 @@ ChorusDesign::ChorusDesign()
     offsetRule = std::make_unique<EnableRule>();
     offsetRule->conditions.emplace_back (delayLineCount, std::vector<int> { 2, 3, 4 });
     offsetRule->targets = { delayLinesOffset };
+
+    // With the sync on, the Rate knob chooses a note length.
+    rateGroup = std::make_unique<SwitchGroup>();
+    rateGroup->parameterIndex = modulationSync;
+    rateGroup->groups = { { modulationRate }, { modulationNote } };
 }
 
 ChorusDesign::~ChorusDesign()
@@ -90,6 +99,9 @@ std::map<int, ContainerDescription> ChorusDesign::createLayout()
         { stereoWidth, entry ("Width", ContainerKind::knob, { "Width" }, "Phase shift of the right channel") },
         { feedback, entry ("Feedback", ContainerKind::knob, { "Feedback" }, "Lines fed back into themselves") },
         { modulationRate, entry ("Rate", ContainerKind::knob, { "Rate" }, "Speed of the sweep") },
+        { modulationNote, entry ("Rate", ContainerKind::knob, { "Rate" }, "Length of one sweep, in time with the song") },
+        { modulationSync, entry ("", ContainerKind::onOff, { "Tempo sync" }, "Rate as a note length of the song's tempo",
+                                 {}, { "SYNC", "SYNC" }) },
         { equalDepths, entry ("", ContainerKind::onOff, { "Link depths" }, "Link left and right depth", {}, { "=", "=" }) },
         { modulationDepthLeft, entry ("Left Depth", ContainerKind::knob, { "Left Depth" }, "Sweep depth, left channel") },
         { modulationDepthRight, entry ("Right Depth", ContainerKind::knob, { "Right Depth" }, "Sweep depth, right channel") },

@@ -13,6 +13,7 @@ public:
     ~ChorusDesign() override;
 
     std::vector<EnableRule*> enableRules() override { return { offsetRule.get() }; }
+    std::vector<SwitchGroup*> switchGroups() override { return { rateGroup.get() }; }
     std::vector<Page*> createPages() override { return { page.get() }; }
     std::map<int, ContainerDescription> createLayout() override;
     const juce::XmlElement* appIconDrawing() const override { return productIcon.get(); }
@@ -28,4 +29,5 @@ private:
     std::unique_ptr<Section> inputSection, chorusSection, mixSection;
     std::unique_ptr<Page> page;
     std::unique_ptr<EnableRule> offsetRule;
+    std::unique_ptr<SwitchGroup> rateGroup;
 };

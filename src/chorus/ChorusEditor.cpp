@@ -1,6 +1,7 @@
 #include "chorus/ChorusEditor.h"
 
 #include "chorus/ChorusContainerBuilder.h"
+#include "chorus/ChorusDSPKernel.h"
 #include "chorus/ChorusDesign.h"
 #include "chorus/ChorusParameterList.h"
 #include "ui/views/FilterView.h"
@@ -21,6 +22,7 @@ ChorusEditor::ChorusEditor (PluginProcessor& owner) : Editor (owner, new ChorusD
 {
     using namespace ChorusSlot;
     const ScopedUiMetrics scope (getUiMetrics());
+    chorusKernel = dynamic_cast<const ChorusDSPKernel*> (&owner.getKernel());
     if (auto* radio = dynamic_cast<RadioContainer*> (getContainer (inputFilterType)))
     {
         radio->lookAndFeel.iconMode = true;
@@ -31,10 +33,18 @@ ChorusEditor::ChorusEditor (PluginProcessor& owner) : Editor (owner, new ChorusD
         slider->narrow = true;
         slider->resized();
     }
+    // The link and the sync switch in half-width columns: the link a square
+    // of a third of a knob's column, the switch as high and its column wide.
     if (auto* link = dynamic_cast<OnOffContainer*> (getContainer (equalDepths)))
     {
-        link->square = true;
+        link->boxWidth = link->boxHeight = 2.0f / 3.0f;
         link->resized();
+    }
+    if (auto* sync = dynamic_cast<OnOffContainer*> (getContainer (modulationSync)))
+    {
+        sync->boxWidth = 1.0f;
+        sync->boxHeight = 2.0f / 3.0f;
+        sync->resized();
     }
 
     if (auto* filter = dynamic_cast<XYControlContainer*> (getContainer (inputFilterFrequency)))
@@ -74,7 +84,7 @@ void ChorusEditor::feedCurvesView()
     curvesView.load()->depthLeft = readParameterValue (modulationDepthLeft) / 100.0f;
     curvesView.load()->equalDepths = std::lround (readParameterValue (equalDepths)) != 0;
     curvesView.load()->feedback = readParameterValue (feedback);
-    curvesView.load()->rate = readParameterValue (modulationRate);
+    curvesView.load()->rate = sweepRate();
     const float time = readParameterValue (delayTime);
     if (curvesView.load()->delayTime.load() != time)
     {
@@ -145,10 +155,19 @@ void ChorusEditor::parameterChanged (int slot, float value)
         if (curvesView.load()->delayTime.exchange (value) != value && oscilloscopeContainer != nullptr)
             oscilloscopeContainer.load()->repaintRequested = true;
     }
-    else if (slot == modulationRate)
+    else if (slot == modulationRate || slot == modulationSync || slot == modulationNote)
     {
-        curvesView.load()->rate = value;
+        curvesView.load()->rate = sweepRate();
     }
+}
+
+float ChorusEditor::sweepRate() const
+{
+    using namespace ChorusSlot;
+    if (std::lround (readParameterValue (modulationSync)) == 0)
+        return readParameterValue (modulationRate);
+    const double tempo = chorusKernel != nullptr ? chorusKernel->getTempo() : 120.0;
+    return static_cast<float> (tempo / 60.0 / noteLengthBeats (static_cast<int> (std::lround (readParameterValue (modulationNote)))));
 }
 
 void ChorusEditor::mirrorDepth (int, int toIndex, float value)
@@ -198,6 +217,8 @@ void ChorusEditor::tick()
     Editor::tick();
     if (auto* curves = curvesView.load())
     {
+        // The host's tempo may have changed under a synced sweep.
+        curves->rate = sweepRate();
         const ScopedUiMetrics scope (getUiMetrics());
         curves->nextFrame();
     }

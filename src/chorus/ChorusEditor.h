@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+class ChorusDSPKernel;
 class FilterView;
 class MultiCurvesComponent;
 class MultiOscilloscopeContainer;
@@ -33,6 +34,9 @@ private:
     void applyPendingMirror();
     // Copies every parameter the delay-line view shows into it.
     void feedCurvesView();
+    // What the picture sweeps at: the Rate knob's rate, or with the sync on
+    // one note length at the tempo the kernel last heard (any thread).
+    float sweepRate() const;
 
     // Set on the message thread while it mirrors a depth, read by the state
     // callback on whichever thread the echo arrives.
@@ -44,5 +48,6 @@ private:
     std::atomic<FilterView*> filterView { nullptr };
     std::atomic<MultiCurvesComponent*> curvesView { nullptr };
     std::atomic<int> pendingMirrorTarget { -1 };
+    const ChorusDSPKernel* chorusKernel = nullptr;
     std::atomic<float> pendingMirrorValue { 0.0f };
 };

@@ -2,6 +2,8 @@
 
 #include "parameters/ParameterConversions.h"
 
+#include <algorithm>
+
 namespace
 {
 ParameterTemplate named (ParameterTemplate t, std::vector<std::string> stepNames)
@@ -42,6 +44,33 @@ ChorusParameterList::ChorusParameterList() : ParameterList (ChorusSlot::count)
     addParameter (modulationDepthRight, "ModulationDepthRight", makeTemplate (0.0f, 100.0f, Percent), 30.0f);
     addEntry (oscilloscope, std::make_unique<ParameterUI> (oscilloscope, "Oscilloscope", 2));
     addParameter (dryWet, "DryWet", makeTemplate (0.0f, 100.0f, Percent), 50.0f);
+    // Off: the rate in Hz; on: a note length of the song's tempo.
+    addParameter (modulationSync, "ModulationSync", makeTemplate (0.0f, 1.0f, OnOff, noSmoothing), 0.0f);
+    std::vector<std::string> noteNames;
+    for (const auto& length : noteLengths())
+        noteNames.push_back (length.name);
+    auto notes = makeTemplate (0.0f, static_cast<float> (noteNames.size() - 1), Integer, noSmoothing);
+    notes.choiceNames = std::move (noteNames);
+    addParameter (modulationNote, "ModulationNote", notes, static_cast<float> (defaultNoteLength));
+}
+
+const SyncRateOptions& noteLengths()
+{
+    // Dotted and triplet values from the half note to the 32nd, in order of length.
+    static const SyncRateOptions lengths {
+        { "8 bars", 8, 1 },   { "4 bars", 4, 1 },   { "2 bars", 2, 1 },   { "1 bar", 1, 1 },   { "1/2 D", 3, 4 },
+        { "1/2", 1, 2 },      { "1/4 D", 3, 8 },    { "1/2 T", 1, 3 },    { "1/4", 1, 4 },     { "1/8 D", 3, 16 },
+        { "1/4 T", 1, 6 },    { "1/8", 1, 8 },      { "1/16 D", 3, 32 },  { "1/8 T", 1, 12 },  { "1/16", 1, 16 },
+        { "1/32 D", 3, 64 },  { "1/16 T", 1, 24 },  { "1/32", 1, 32 },    { "1/32 T", 1, 48 }, { "1/64", 1, 64 },
+    };
+    return lengths;
+}
+
+double noteLengthBeats (int step)
+{
+    const auto& lengths = noteLengths();
+    const auto& length = lengths[static_cast<size_t> (std::clamp (step, 0, static_cast<int> (lengths.size()) - 1))];
+    return 4.0 * length.numerator / length.denominator;
 }
 
 std::vector<std::array<int, 4>> ChorusParameterList::linkedParameterGroups() const
@@ -52,5 +81,6 @@ std::vector<std::array<int, 4>> ChorusParameterList::linkedParameterGroups() con
 
 std::vector<int> ChorusParameterList::randomizeExclusions() const
 {
-    return { ChorusSlot::inputGain };
+    // The tempo sync is a choice about the song, not about the sound.
+    return { ChorusSlot::inputGain, ChorusSlot::modulationSync, ChorusSlot::modulationNote };
 }

@@ -95,32 +95,34 @@ void Lfo::process (float* out, size_t count, size_t index, const LfoInputs& inpu
 void Lfo::processHostLocked (float* out, size_t count, size_t index, float g, const LfoInputs& inputs)
 {
     const auto shape = static_cast<LfoWaveform> (waveform);
-    float cycleBeats = syncRatio * syncLengthBeats;
+    double cycleBeats = syncRatio * syncLengthBeats;
     if (shape == LfoWaveform::SampleAndHold)
-        cycleBeats *= 0.5f;
-    if (! (cycleBeats > 0.0f) || ! std::isfinite (cycleBeats))
+        cycleBeats *= 0.5;
+    if (! (cycleBeats > 0.0) || ! std::isfinite (cycleBeats))
     {
         // No cycle to lock to.
         vec::zero (out, count);
         return;
     }
 
-    const double beatsPerSample = (static_cast<double> (tempoBpm) / 60.0) / sampleRate;
-    const float start = static_cast<float> (hostBeatPosition) - static_cast<float> (beatOffset);
-    const float halfCycle = cycleBeats * 0.5f;
+    // Positions in double precision: in single precision a song position of
+    // a million beats is only known to a sixteenth of a beat.
+    const double beatsPerSample = (tempoBpm / 60.0) / sampleRate;
+    const double start = hostBeatPosition - static_cast<double> (beatOffset);
+    const double halfCycle = cycleBeats * 0.5;
 
     for (size_t i = 0; i < count; ++i)
     {
-        float position = start + static_cast<float> (static_cast<double> (i) * beatsPerSample);
+        double position = start + static_cast<double> (i) * beatsPerSample;
         // Stereo shift.
         if (index == 1 && g >= 0.0f)
-            position -= cycleBeats * g;
+            position -= cycleBeats * static_cast<double> (g);
         else if (index == 0 && g < 0.0f)
-            position += cycleBeats * g;
+            position += cycleBeats * static_cast<double> (g);
 
-        const float offset = inputs.syncOffsetPercent != nullptr ? inputs.syncOffsetPercent[i] / 100.0f : 0.0f;
-        const float h = std::fmod (position + cycleBeats * offset, cycleBeats);
-        const float x = h / cycleBeats;
+        const double offset = inputs.syncOffsetPercent != nullptr ? inputs.syncOffsetPercent[i] / 100.0 : 0.0;
+        const double h = std::fmod (position + cycleBeats * offset, cycleBeats);
+        const auto x = static_cast<float> (h / cycleBeats);
 
         float value = x;
         switch (shape)
@@ -242,8 +244,28 @@ void Lfo::advance (size_t count, const LfoInputs& inputs)
 {
     assert (count <= capacity);
     count = std::min (count, capacity);
-    if (count > 0)
-        advanceRamp (count, inputs.phaseOffset != nullptr ? inputs.phaseOffset[0] : 0.0f, inputs);
+    if (count == 0)
+        return;
+    if (rateMode == 1 && syncToHost && lockedRamp (count))
+        return;
+    advanceRamp (count, inputs.phaseOffset != nullptr ? inputs.phaseOffset[0] : 0.0f, inputs);
+}
+
+bool Lfo::lockedRamp (size_t count)
+{
+    const double cycleBeats = syncRatio * syncLengthBeats;
+    const double cycles = (hostBeatPosition - static_cast<double> (beatOffset)) / cycleBeats;
+    const double step = (tempoBpm / 60.0) / sampleRate / cycleBeats;
+    if (! (cycleBeats > 0.0) || ! std::isfinite (cycles) || ! std::isfinite (step))
+        return false;
+
+    // Where the block starts in its cycle, from the position itself: nothing
+    // carried from earlier blocks can drift.
+    const double start = cycles - std::floor (cycles);
+    vec::phaseRamp (static_cast<float> (start), static_cast<float> (step), rampBuffer.data(), count);
+    const double next = start + step * static_cast<double> (count);
+    phase = next - std::floor (next);
+    return true;
 }
 
 void Lfo::advanceRamp (size_t count, float g, const LfoInputs& inputs)
@@ -252,9 +274,9 @@ void Lfo::advanceRamp (size_t count, float g, const LfoInputs& inputs)
     double cyclesPerSecond;
     if (rateMode == 1)
     {
-        const double cycleBeats = static_cast<double> (syncRatio) * static_cast<double> (syncLengthBeats);
-        periodMs = 60.0f / tempoBpm * 1000.0f * syncRatio * syncLengthBeats;
-        cyclesPerSecond = cycleBeats > 0.0 ? static_cast<double> (tempoBpm) / 60.0 / cycleBeats : 0.0;
+        const double cycleBeats = syncRatio * syncLengthBeats;
+        periodMs = static_cast<float> (60.0 / tempoBpm * 1000.0 * cycleBeats);
+        cyclesPerSecond = cycleBeats > 0.0 ? tempoBpm / 60.0 / cycleBeats : 0.0;
     }
     else
     {

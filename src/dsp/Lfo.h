@@ -56,8 +56,10 @@ public:
 
     // Writes `count` (at most 4096) values for output `index`.
     void process (float* out, size_t count, size_t index, const LfoInputs& inputs);
-    // What output index 0 does to the phase on the block path, without
-    // shaping an output: rampBuffer holds the block's phases afterwards.
+    // What output index 0 does to the phase, without shaping an output:
+    // rampBuffer holds the block's phases afterwards. Host-locked (rateMode
+    // 1 and syncToHost), the phases are those of the song position, and the
+    // phase is left where the block ends, for a free run to go on from.
     void advance (size_t count, const LfoInputs& inputs);
 
     // In cycles, 0 … 1, carried in double precision from block to block (and
@@ -70,13 +72,18 @@ public:
     float holdTimerMs = 99999.0f;
     float holdValueA = 0.0f;
     float holdValueB = 0.0f;
+    // Host-locked: the song position of the block's first sample in quarter
+    // notes, which advances per sample at tempoBpm; one cycle lasts
+    // syncRatio × syncLengthBeats of them, counted from beatOffset. All in
+    // double precision, so that a position hours into a song still gives
+    // the phase to a tiny fraction of a sample.
     double hostBeatPosition = 0.0;
     uint8_t holdLatches[4] = { 0, 0, 0, 0 };
     float syncedHoldValues[2] = { 0.0f, 0.0f };
     bool syncToHost = false;
-    float tempoBpm = 120.0f;
-    float syncLengthBeats = 4.0f;
-    float syncRatio = 1.0f;
+    double tempoBpm = 120.0;
+    double syncLengthBeats = 4.0;
+    double syncRatio = 1.0;
     int beatOffset = 4;
     std::unique_ptr<BiquadFilter> smoothingFilter;
     int waveform = static_cast<int> (LfoWaveform::Sine);
@@ -90,6 +97,9 @@ private:
     void processHostLocked (float* out, size_t count, size_t index, float g, const LfoInputs& inputs);
     void processBlock (float* out, size_t count, size_t index, float g, const LfoInputs& inputs);
     void advanceRamp (size_t count, float g, const LfoInputs& inputs);
+    // The host-locked phases of a block into rampBuffer; false when there is
+    // no cycle or position to lock to.
+    bool lockedRamp (size_t count);
     void generateHoldValues (size_t count, float periodMs, const LfoInputs& inputs, float g);
     void shapeRamp (float* out, size_t count, size_t index);
 

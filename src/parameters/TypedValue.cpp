@@ -212,13 +212,13 @@ bool isStepped (const Parameter& p)
 // wider ranges are numbers only.
 constexpr float maximumNamedSteps = 256.0f;
 
-// The step a typed name stands for. Names have letters; numbers, "-1"
-// among them, are read as numbers.
+// The step a typed name stands for. Names have letters, or are a choice's
+// own ("1/4"); other numbers, "-1" among them, are read as numbers.
 std::optional<double> stepNamed (const Parameter& p, std::string_view text)
 {
     const auto key = nameKey (text);
     const bool word = std::any_of (key.begin(), key.end(), [] (char c) { return c >= 'a' && c <= 'z'; });
-    if (! word || ! isStepped (p) || p.maximum - p.minimum > maximumNamedSteps)
+    if ((! word && p.choiceNames.empty()) || ! isStepped (p) || p.maximum - p.minimum > maximumNamedSteps)
         return std::nullopt;
 
     const auto first = std::ceil (p.minimum);

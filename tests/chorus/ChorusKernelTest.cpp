@@ -576,3 +576,297 @@ TEST (ChorusKernel, TheOutputDoesNotDependOnTheHostsBlockLength)
         }
     }
 }
+
+namespace
+{
+// The song as a host with a tempo reports it to the kernel: playing from a
+// position in quarter notes, or stopped (no position at all).
+struct SongStretch
+{
+    double tempo;
+    double startBeat; // NaN: stopped
+    int block;
+    int length;
+};
+
+// One host block of `audio` from sample `start` on, in place, with the
+// transport the kernel's fields hold.
+void hostBlock (ChorusDSPKernel& kernel, std::vector<std::vector<float>>& audio, int start, int block)
+{
+    for (size_t ch = 0; ch < audio.size(); ++ch)
+        kernel.inputChannels[0][ch] = kernel.outputChannels[0][ch] = audio[ch].data() + start;
+    kernel.process (size_t (std::min (block, int (audio[0].size()) - start)), 0, 0);
+}
+
+// Runs `audio` through the kernel in host blocks, as the processor does for
+// a host whose transport is as `stretch` says: each block reports the
+// position of its first sample, which follows from the tempo.
+void playSong (KernelHarness& harness, std::vector<std::vector<float>>& audio, const SongStretch& stretch)
+{
+    auto& kernel = harness.kernel;
+    for (int start = 0; start < int (audio[0].size()); start += stretch.block)
+    {
+        kernel.tempo = stretch.tempo;
+        kernel.isPlaying = kernel.beatKnown = ! std::isnan (stretch.startBeat);
+        kernel.ppqPosition = stretch.startBeat + start * stretch.tempo / 60.0 / kernel.sampleRate;
+        hostBlock (kernel, audio, start, stretch.block);
+    }
+}
+
+// The step of ModulationNote named `name`, found by the name hosts show.
+int noteStep (const char* name)
+{
+    ChorusParameterList list;
+    const auto& names = list.findById ("ModulationNote")->choiceNames;
+    const auto found = std::find (names.begin(), names.end(), std::string (name));
+    EXPECT_NE (found, names.end()) << name;
+    return int (found - names.begin());
+}
+
+// The synced modulation as its own model: a sine whose cycle lasts
+// `cycleBeats` quarter notes of the song, at phase 0 on the song's first beat.
+struct SyncedModel
+{
+    double cycleBeats;
+    double rateAt (double tempo) const { return tempo / 60.0 / cycleBeats; }
+    double phaseAt (double beat) const { return beat / cycleBeats - std::floor (beat / cycleBeats); }
+};
+
+void syncTo (KernelHarness& harness, const char* note)
+{
+    harness.set (ChorusSlot::modulationSync, 1.0);
+    harness.set (ChorusSlot::modulationNote, noteStep (note));
+}
+
+std::vector<std::vector<float>> modelOfSong (std::vector<std::vector<float>> audio, ChorusSettings s, double rate,
+                                             const SyncedModel& synced, double tempo, double startBeat)
+{
+    s.rateHz = synced.rateAt (tempo);
+    ScalarChorus model (rate, int (audio.size()), s);
+    model.startAtPhase (synced.phaseAt (startBeat));
+    std::vector<float*> pointers;
+    for (auto& channel : audio)
+        pointers.push_back (channel.data());
+    model.process (pointers.data(), int (audio[0].size()));
+    return audio;
+}
+
+const ChorusSettings syncedSettings = with ([] (ChorusSettings& s) { s.depthLeft = 85, s.depthRight = 65; });
+} // namespace
+
+// With the sync on, the sweep lasts the note length at the song's tempo and
+// stands where the song position puts it, a million beats into the song too.
+TEST (ChorusKernel, TheSyncedModulationStandsWhereTheSongPositionPutsIt)
+{
+    const double rate = 48000.0;
+    const int length = int (rate * 0.4);
+    struct Case
+    {
+        const char* note;
+        double cycleBeats; // written out here, not taken from the parameter table
+        double tempo, startBeat;
+        int block;
+    };
+    const Case cases[] = {
+        { "1/4", 1.0, 120.0, 0.0, 256 },          { "1/8 D", 0.75, 93.7, 17.3, 333 },
+        { "1/2 T", 4.0 / 3.0, 140.0, 1.0e6 + 0.37, 64 }, { "8 bars", 32.0, 60.0, 1.0e6, 512 },
+        { "1/16 T", 1.0 / 6.0, 174.0, 123456.789, 100 }, { "1 bar", 4.0, 128.0, 2.0e6 + 3.5, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.note);
+        KernelHarness harness (rate, 2, syncedSettings);
+        syncTo (harness, c.note);
+        auto actual = testSignal (false, 2, length, rate);
+        const auto expected = modelOfSong (actual, syncedSettings, rate, { c.cycleBeats }, c.tempo, c.startBeat);
+        playSong (harness, actual, { c.tempo, c.startBeat, c.block, length });
+        EXPECT_LT (maximumDifference (expected, actual), sineTolerance);
+    }
+}
+
+// The host changes the tempo between two blocks: the sweep goes on from the
+// song position at the new tempo, as the song's own beats do.
+TEST (ChorusKernel, ATempoChangeBetweenBlocksKeepsTheSweepOnTheBeat)
+{
+    const double rate = 48000.0;
+    const SyncedModel synced { 0.5 }; // 1/8
+    const int first = 12000, second = 14400, block = 480;
+    const double startBeat = 7.25, tempo = 120.0, newTempo = 151.0;
+
+    auto actual = testSignal (false, 2, first + second, rate);
+    auto expected = actual;
+    {
+        auto s = syncedSettings;
+        s.rateHz = synced.rateAt (tempo);
+        ScalarChorus model (rate, 2, s);
+        model.startAtPhase (synced.phaseAt (startBeat));
+        std::vector<float*> pointers { expected[0].data(), expected[1].data() };
+        model.process (pointers.data(), first);
+        model.setRateHz (synced.rateAt (newTempo));
+        pointers = { expected[0].data() + first, expected[1].data() + first };
+        model.process (pointers.data(), second);
+    }
+
+    KernelHarness harness (rate, 2, syncedSettings);
+        syncTo (harness, "1/8");
+    auto& kernel = harness.kernel;
+    kernel.isPlaying = kernel.beatKnown = true;
+    double beat = startBeat;
+    for (int start = 0; start < first + second; start += block)
+    {
+        kernel.tempo = start < first ? tempo : newTempo;
+        kernel.ppqPosition = beat;
+        hostBlock (kernel, actual, start, block);
+        beat += block * kernel.tempo / 60.0 / rate;
+    }
+    EXPECT_LT (maximumDifference (expected, actual), sineTolerance);
+}
+
+// Jumps, a stop (the sweep runs free at the last tempo) and restarts: each
+// stretch of playback sounds as its song position makes it.
+TEST (ChorusKernel, SyncedJumpsStopsAndRestartsGiveTheSongPositionsSound)
+{
+    const double rate = 48000.0;
+    const SyncedModel synced { 1.5 }; // 1/4 D
+    const int length = int (rate * 0.4);
+    const size_t settle = size_t (rate * 0.1);
+    const double stopped = std::numeric_limits<double>::quiet_NaN();
+    KernelHarness harness (rate, 2, syncedSettings);
+        syncTo (harness, "1/4 D");
+    for (const auto& stretch : { SongStretch { 100.0, 16.0, 512, length }, SongStretch { 100.0, 1.0e6 + 0.5, 64, length },
+                                 SongStretch { 100.0, stopped, 100, length }, SongStretch { 100.0, 16.0, 7, length },
+                                 SongStretch { 133.0, 3.25, 480, length } })
+    {
+        SCOPED_TRACE (stretch.startBeat);
+        auto actual = testSignal (false, 2, length, rate);
+        playSong (harness, actual, stretch);
+        if (std::isnan (stretch.startBeat))
+            continue;
+        const auto expected = modelOfSong (testSignal (false, 2, length, rate), syncedSettings, rate, synced,
+                                           stretch.tempo, stretch.startBeat);
+        EXPECT_LT (differenceFrom (expected, actual, settle), sineTolerance);
+    }
+}
+
+// Without a song position (a stopped transport, the renderer) the synced
+// sweep runs free at the note length of the last tempo a host reported, 120
+// BPM before any: from phase 0 in a fresh kernel, and on from where playback
+// left it.
+TEST (ChorusKernel, WithoutASongPositionTheSyncedSweepRunsFreeAtTheLastTempo)
+{
+    const double rate = 48000.0;
+    const SyncedModel synced { 2.0 }; // 1/2
+    const int length = int (rate * 0.5);
+    const double stopped = std::numeric_limits<double>::quiet_NaN();
+    {
+        KernelHarness harness (rate, 2, syncedSettings);
+        syncTo (harness, "1/2");
+        auto actual = testSignal (false, 2, length, rate);
+        const auto expected = modelOfSong (actual, syncedSettings, rate, synced, 120.0, 0.0);
+        harness.process (actual, 256); // no transport at all
+        EXPECT_LT (maximumDifference (expected, actual), sineTolerance);
+    }
+    {
+        // Played at 90 BPM up to beat 10 + 1.5, then stopped: a stopped host
+        // that reports some other tempo changes nothing it does not report.
+        KernelHarness harness (rate, 2, syncedSettings);
+        syncTo (harness, "1/2");
+        const int played = int (1.5 * 60.0 / 90.0 * rate);
+        auto before = testSignal (false, 2, played, rate);
+        playSong (harness, before, { 90.0, 10.0, 250, played });
+        auto actual = testSignal (false, 2, length, rate);
+        auto expected = actual;
+        {
+            auto s = syncedSettings;
+            s.rateHz = synced.rateAt (90.0);
+            ScalarChorus model (rate, 2, s);
+            model.startAtPhase (synced.phaseAt (10.0));
+            // The model hears what the kernel heard before the stop.
+            auto heard = testSignal (false, 2, played, rate);
+            std::vector<float*> pointers { heard[0].data(), heard[1].data() };
+            model.process (pointers.data(), played);
+            pointers = { expected[0].data(), expected[1].data() };
+            model.process (pointers.data(), length);
+        }
+        playSong (harness, actual, { 90.0, stopped, 128, length });
+        EXPECT_LT (maximumDifference (expected, actual), sineTolerance);
+    }
+}
+
+// Switching the sync on or off, or choosing another note length, while the
+// song plays: the sweep goes on from where it is (no jump in the delay, so
+// no click), and with the sync on it has caught up with the song position
+// a tenth of a second later.
+TEST (ChorusKernel, SwitchingTheSyncOrTheNoteWhilePlayingNeitherJumpsNorLosesTheBeat)
+{
+    const double rate = 48000.0;
+    const double tempo = 110.0, startBeat = 33.3;
+    const int before = 24000, after = 24000, block = 240;
+    struct Case
+    {
+        const char* what;
+        bool syncBefore, syncAfter;
+        const char *noteBefore, *noteAfter;
+        double cycleAfter;
+    };
+    const Case cases[] = {
+        { "sync switched on", false, true, "1/4", "1/4", 1.0 },
+        { "note changed", true, true, "1/4", "1/8 D", 0.75 },
+        { "note changed to a longer one", true, true, "1/16", "2 bars", 8.0 },
+        { "sync switched off", true, false, "1/4", "1/4", 0.0 },
+    };
+    // A low tone: a jump of the delay by even a millisecond moves it by far
+    // more than a sample's step of its smooth course.
+    const auto lowTone = [rate] (int length)
+    {
+        std::vector<std::vector<float>> audio (2, std::vector<float> (size_t (length)));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                audio[size_t (ch)][size_t (i)] = float (0.5 * std::sin (2.0 * M_PI * 40.0 * i / rate + ch));
+        return audio;
+    };
+    // The largest step from one sample to the next, into samples from … to - 1.
+    const auto largestStep = [] (const std::vector<std::vector<float>>& audio, int from, int to)
+    {
+        double worst = 0.0;
+        for (const auto& channel : audio)
+            for (int i = from; i < to; ++i)
+                worst = std::max (worst, std::abs (double (channel[size_t (i)]) - double (channel[size_t (i - 1)])));
+        return worst;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto s = syncedSettings;
+        s.depthLeft = s.depthRight = 100.0, s.delayTimeMs = 25.0, s.rateHz = 0.37;
+        KernelHarness harness (rate, 2, s);
+        harness.set (ChorusSlot::modulationSync, c.syncBefore ? 1.0 : 0.0);
+        harness.set (ChorusSlot::modulationNote, noteStep (c.noteBefore));
+        auto audio = lowTone (before + after);
+        auto& kernel = harness.kernel;
+        kernel.isPlaying = kernel.beatKnown = true;
+        kernel.tempo = tempo;
+        for (int start = 0; start < before + after; start += block)
+        {
+            if (start == before)
+            {
+                harness.set (ChorusSlot::modulationSync, c.syncAfter ? 1.0 : 0.0);
+                harness.set (ChorusSlot::modulationNote, noteStep (c.noteAfter));
+            }
+            kernel.ppqPosition = startBeat + start * tempo / 60.0 / rate;
+            hostBlock (kernel, audio, start, block);
+        }
+        // The sweep speeds up or slows down, within what the Rate knob does;
+        // a jump would step many times further.
+        const double steady = largestStep (audio, 4800, before);
+        EXPECT_LT (largestStep (audio, before, before + after), 1.5 * steady);
+        if (! c.syncAfter)
+            continue;
+        // Locked again from 0.1 s after the switch on (without feedback the
+        // lines hold only the input, so the model may sweep at the new note
+        // length all along): the sound of the song position.
+        const auto expected = modelOfSong (lowTone (before + after), s, rate, { c.cycleAfter }, tempo, startBeat);
+        EXPECT_LT (differenceFrom (expected, audio, size_t (before + int (rate * ChorusDSPKernel::catchUpSeconds))),
+                   sineTolerance);
+    }
+}

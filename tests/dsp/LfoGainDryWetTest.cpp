@@ -317,6 +317,39 @@ TEST (Lfo, HostLockedSineStartsAtZeroAndStepsWithTheTempo)
     }
 }
 
+// Song positions far into a song, whose fraction of a beat single precision
+// would lose: the locked sine and the locked phase ramp both keep it.
+TEST (Lfo, HostLockedPositionsFarIntoASongKeepTheirPhase)
+{
+    const double sr = 48000.0, tempo = 137.5;
+    struct Case
+    {
+        double beat, cycle;
+    };
+    for (const auto& c : { Case { 1.0e6 + 0.3, 4.0 / 3.0 }, Case { 3.6e6 + 0.1, 0.75 }, Case { 12345678.9, 32.0 } })
+    {
+        SCOPED_TRACE (c.beat);
+        Lfo lfo;
+        lfo.prepare (2, sr);
+        lfo.rateMode = 1;
+        lfo.syncToHost = true;
+        lfo.tempoBpm = tempo;
+        lfo.syncLengthBeats = c.cycle;
+        lfo.hostBeatPosition = c.beat;
+        const auto sine = run (lfo, 2000, 0, withRate (nullptr));
+        lfo.advance (2000, withRate (nullptr));
+        for (size_t i = 0; i < sine.size(); ++i)
+        {
+            const double cycles = (c.beat - 4.0 + i * tempo / 60.0 / sr) / c.cycle;
+            ASSERT_NEAR (sine[i], std::sin (2.0 * pi * cycles), 2e-5) << i;
+            // The ramp may pass the end of a cycle within the block.
+            const double apart = lfo.rampBuffer[i] - frac (cycles);
+            ASSERT_NEAR (apart - std::round (apart), 0.0, 1e-6) << i;
+        }
+        EXPECT_NEAR (lfo.phase, frac ((c.beat - 4.0 + 2000 * tempo / 60.0 / sr) / c.cycle), 1e-9);
+    }
+}
+
 TEST (Lfo, SampleAndHoldChangesTwicePerCycle)
 {
     // 10 Hz at 1000 Hz: a new value every 50 samples once the start-up timer

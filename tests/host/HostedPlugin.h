@@ -90,6 +90,8 @@ inline const std::vector<ExpectedHostParameter>& expectedHostParameters()
         { "ModulationDepthLeft", 0.3f, "30%" },
         { "ModulationDepthRight", 0.3f, "30%" },
         { "DryWet", 0.5f, "50%" },
+        { "ModulationSync", 0.0f, "Off" },
+        { "ModulationNote", 3.0f / 19.0f, "1 bar" },
     };
     return table;
 }
@@ -169,9 +171,9 @@ inline float largestStep (const juce::AudioBuffer<float>& a, int from, int to)
     return worst;
 }
 
-// Checks that the plug-in offers the fourteen chorus parameters in host
-// order, each named by its id, with its default value and text.
-inline void expectTheFourteenParameters (juce::AudioPluginInstance& plugin)
+// Checks that the plug-in offers the chorus parameters in host order, each
+// named by its id, with its default value and text.
+inline void expectTheChorusParameters (juce::AudioPluginInstance& plugin)
 {
     const auto parameters = chorusParameters (plugin);
     const auto& expected = expectedHostParameters();
@@ -221,12 +223,13 @@ struct SongPlayHead final : juce::AudioPlayHead
         PositionInfo info;
         info.setIsPlaying (playing);
         info.setTimeInSamples (juce::int64 (position));
-        info.setBpm (120.0);
-        info.setPpqPosition (position / 48000.0 * 2.0);
+        info.setBpm (bpm);
+        info.setPpqPosition (position / 48000.0 * bpm / 60.0);
         return info;
     }
     bool playing = false;
     double position = 0.0;
+    double bpm = 120.0;
 };
 
 // Two exports of one song from the same position sound the same, whatever

@@ -56,7 +56,7 @@ TEST_F (Lv2Host, FindsThePluginUnderItsUriWithItsIdentity)
     EXPECT_EQ (description->numOutputChannels, 2);
 }
 
-TEST_F (Lv2Host, DeclaresFourteenControlsWithTheirDefaults)
+TEST_F (Lv2Host, DeclaresItsControlsWithTheirDefaults)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);

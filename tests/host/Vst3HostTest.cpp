@@ -85,7 +85,7 @@ TEST (Vst3Host, BundleHasTheProductIdentity)
     EXPECT_EQ (description->pluginFormatName, "VST3");
 }
 
-TEST (Vst3Host, DeclaresFourteenParametersInOrderWithTheirDefaults)
+TEST (Vst3Host, DeclaresItsParametersInOrderWithTheirDefaults)
 {
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
@@ -93,7 +93,7 @@ TEST (Vst3Host, DeclaresFourteenParametersInOrderWithTheirDefaults)
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
 
-    expectTheFourteenParameters (*plugin);
+    expectTheChorusParameters (*plugin);
 
     // Each with the unit its value texts end in.
     const std::map<juce::String, juce::String> units { { "InputGain", "dB" }, { "InputFilterFrequency", "Hz" },
@@ -357,7 +357,7 @@ TEST (Vst3Host, NonFiniteStateValuesNeverReachTheSoundOrTheNextState)
             ++values;
         }
     });
-    EXPECT_EQ (values, 14);
+    EXPECT_EQ (values, 16);
 }
 
 namespace
@@ -649,10 +649,12 @@ TEST (Vst3Host, StateRestoreLeavesEveryHostValueWhereTheStateHasIt)
             const auto name = parameters[i]->getName (100);
             const float value = parameters[i]->getValue(), v = sent[size_t (i)];
             SCOPED_TRACE (name + " sent " + juce::String (v) + ", round " + juce::String (round));
-            if (name == "InputFilterType" || name == "EqualDepths")
+            if (name == "InputFilterType" || name == "EqualDepths" || name == "ModulationSync")
                 EXPECT_EQ (value, v >= 0.5f ? 1.0f : 0.0f);
             else if (name == "DelayLineCount")
                 EXPECT_NEAR (value, std::round (v * 3.0f) / 3.0f, 1e-6f);
+            else if (name == "ModulationNote")
+                EXPECT_NEAR (value, std::round (v * 19.0f) / 19.0f, 1e-6f);
             else if (name == "InputFilterFrequency" || name == "ModulationRate")
                 EXPECT_NEAR (value, v, 0.0005f + 1e-6f);
             else
@@ -714,4 +716,51 @@ TEST (Vst3Host, TailLengthCoversTheMeasuredDecay)
 TEST (Vst3Host, TwoExportsOfOneSongAreAlike)
 {
     expectTwoExportsOfOneSongAlike ([] (int blockSize) { return hostedRun (48000.0, blockSize); });
+}
+
+// With the sweep synced to the song, two exports from the same song position
+// sound the same whatever came before and however the host cuts its blocks,
+// and the sweep repeats after its note length: a quarter note or a bar.
+TEST (Vst3Host, SyncedExportsFollowTheSongAndRepeatAfterTheirNoteLength)
+{
+    const auto exportFrom = [] (double songPosition, int blockSize, int playedBefore, const char* note, double bpm, int length)
+    {
+        auto run = hostedRun (48000.0, blockSize);
+        EXPECT_NE (run.plugin, nullptr);
+        SongPlayHead head;
+        head.bpm = bpm;
+        run.plugin->setPlayHead (&head);
+        run.set ("ModulationSync", "On");
+        run.set ("ModulationNote", note);
+        run.set ("ModulationDepthLeft", "90");
+        run.set ("Feedback", "0");
+        run.process (sine (playedBefore)); // stopped: the sweep runs free meanwhile
+        head.playing = true;
+        head.position = songPosition;
+        auto output = run.process (sine (length), [&] (int block) { head.position = songPosition + block * blockSize; });
+        run.plugin->setPlayHead (nullptr);
+        return output;
+    };
+    const auto first = exportFrom (1.5e8, 512, 2400, "1/8 D", 132.0, 48000);
+    EXPECT_LT (largestDifference (first, exportFrom (1.5e8, 480, 81600, "1/8 D", 132.0, 48000), 9600), 1.0e-5f);
+    EXPECT_GT (largestDifference (first, exportFrom (1.5e8 + 2000.0, 512, 2400, "1/8 D", 132.0, 48000), 9600), 0.01f);
+
+    // The 440 Hz tone repeats after any whole 12000 samples (110 cycles), so
+    // the output repeats as the sweep does: at 120 BPM every 24000 samples
+    // for a quarter note, every 96000 for a bar, and not after half of that.
+    const auto repeatsAfter = [] (const juce::AudioBuffer<float>& output, int shift)
+    {
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 9600; i + shift < output.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (output.getSample (ch, i + shift) - output.getSample (ch, i)));
+        return worst < 1.0e-4f;
+    };
+    const auto quarter = exportFrom (0.0, 512, 0, "1/4", 120.0, 60000);
+    const auto bar = exportFrom (0.0, 512, 0, "1 bar", 120.0, 120000);
+    EXPECT_TRUE (repeatsAfter (quarter, 24000));
+    EXPECT_FALSE (repeatsAfter (quarter, 12000));
+    EXPECT_TRUE (repeatsAfter (bar, 96000));
+    EXPECT_FALSE (repeatsAfter (bar, 48000));
+    EXPECT_FALSE (repeatsAfter (bar, 24000));
 }

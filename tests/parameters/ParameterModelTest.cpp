@@ -162,6 +162,8 @@ TEST (ChorusParameters, TableOrderDefaultsAndTexts)
         { 12, "ModulationDepthLeft", Percent, 0, 100, 30, true, "30%" },
         { 13, "ModulationDepthRight", Percent, 0, 100, 30, true, "30%" },
         { 0, "DryWet", Percent, 0, 100, 50, true, "50%" },
+        { 15, "ModulationSync", OnOff, 0, 1, 0, false, "Off" },
+        { 16, "ModulationNote", Integer, 0, 19, 3, false, "1 bar" },
     };
 
     const auto& parameters = list.getParameters();
@@ -191,6 +193,15 @@ TEST (ChorusParameters, TableOrderDefaultsAndTexts)
 
     ASSERT_EQ (list.linkedParameterGroups().size(), 1u);
     EXPECT_EQ (list.linkedParameterGroups()[0], (std::array<int, 4> { 12, 13, 10, 0 }));
-    EXPECT_EQ (list.randomizeExclusions(), std::vector<int> { 1 });
+    EXPECT_EQ (list.randomizeExclusions(), (std::vector<int> { 1, 15, 16 }));
     EXPECT_EQ (list.layoutRevision(), 1);
+
+    // The note lengths from the longest to the shortest, so that the Rate
+    // knob turns faster to the right in both of its modes.
+    const auto& notes = list.findById ("ModulationNote")->choiceNames;
+    ASSERT_EQ (notes.size(), 20u);
+    EXPECT_EQ (notes.front(), "8 bars");
+    EXPECT_EQ (notes.back(), "1/64");
+    for (int step = 1; step < int (notes.size()); ++step)
+        EXPECT_LT (noteLengthBeats (step), noteLengthBeats (step - 1)) << notes[size_t (step)];
 }

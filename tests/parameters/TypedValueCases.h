@@ -92,6 +92,16 @@ inline constexpr Case cases[] = {
     { "DelayLineCount", "7", clamped, 4.0f, false },
     { "DelayLineCount", "-1", clamped, 1.0f, true },
     { "DelayLineCount", "three", notAValue, 0.0f, false },
+
+    // Note lengths by the names they show, in any case, blanks optional.
+    { "ModulationSync", "On", set, 1.0f, true },
+    { "ModulationNote", "1/8 D", set, 9.0f, false },
+    { "ModulationNote", "1/8d", set, 9.0f, false },
+    { "ModulationNote", " 1/4 ", set, 8.0f, false },
+    { "ModulationNote", "1/16 t", set, 16.0f, false },
+    { "ModulationNote", "2 BARS", set, 2.0f, false },
+    { "ModulationNote", "1/128", notAValue, 0.0f, false },
+    { "ModulationNote", "3 bars", notAValue, 0.0f, false },
 };
 
 inline bool refused (const Case& c)

@@ -175,7 +175,7 @@ TEST (Processor, HostParametersMirrorTheList)
     ChorusProcessor processor;
     const auto& hostParameters = processor.getParameters().processor.getParameters();
     const auto& list = processor.getKernel().getParameterList()->getParameters();
-    ASSERT_EQ (hostParameters.size(), 14);
+    ASSERT_EQ (hostParameters.size(), 16);
     for (int i = 0; i < hostParameters.size(); ++i)
     {
         auto* host = dynamic_cast<juce::RangedAudioParameter*> (hostParameters[i]);
@@ -252,7 +252,7 @@ TEST (Processor, ParameterChangesReachTheKernelAndMarkThePresetModified)
     EXPECT_NEAR (ramp->endValue(), 20.0f, 1e-4f);
 }
 
-TEST (Processor, RandomisingSparesInputGainAndSwitchesEqualDepthsOff)
+TEST (Processor, RandomisingSparesInputGainAndTheTempoSyncAndSwitchesEqualDepthsOff)
 {
     ChorusProcessor processor;
     auto& state = processor.getParameters();
@@ -262,7 +262,13 @@ TEST (Processor, RandomisingSparesInputGainAndSwitchesEqualDepthsOff)
     for (int run = 0; run < 20; ++run)
     {
         state.getParameter ("EqualDepths")->setValueNotifyingHost (1.0f);
+        // The sync either way, and a note length: the dice leaves both.
+        const float sync = float (run % 2), note = float (run % 20);
+        state.getParameter ("ModulationSync")->setValueNotifyingHost (sync);
+        state.getParameter ("ModulationNote")->setValueNotifyingHost (note / 19.0f);
         processor.randomizeParameters();
+        EXPECT_EQ (state.getRawParameterValue ("ModulationSync")->load(), sync);
+        EXPECT_EQ (state.getRawParameterValue ("ModulationNote")->load(), note);
         EXPECT_NEAR (state.getRawParameterValue ("InputGain")->load(), -7.0f, 1e-4f);
         EXPECT_EQ (state.getRawParameterValue ("EqualDepths")->load(), 0.0f);
         const float lines = state.getRawParameterValue ("DelayLineCount")->load();

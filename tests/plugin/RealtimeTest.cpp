@@ -44,11 +44,28 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 } // namespace
 
 #if VELMOR_COUNT_ALLOCATIONS
+// A song playing at 128 BPM from a sample position on.
+struct PlayingSong final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (128.0);
+        info.setTimeInSamples (position);
+        info.setPpqPosition (double (position) / 48000.0 * 128.0 / 60.0);
+        return info;
+    }
+    juce::int64 position = 123456789;
+};
+
 TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
 {
     ChorusProcessor processor;
     auto& state = processor.getParameters();
     std::minstd_rand random (7);
+    PlayingSong song;
+    processor.setPlayHead (&song);
 
     for (int channels : { 2, 1 })
     {
@@ -83,13 +100,18 @@ TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
             setPlain (state, "DelayLineCount", float (1 + block % 4));
             setPlain (state, "InputFilterType", float (block % 2));
             setPlain (state, "EqualDepths", float ((block + 1) % 2));
+            // The sweep locked to the song, and free, at changing lengths.
+            setPlain (state, "ModulationSync", float ((block / 2) % 2));
+            setPlain (state, "ModulationNote", float (block % 20));
             fillWithNoise (slice, random);
             processor.processBlock (slice, midi);
+            song.position += size;
             ++block;
         }
         EXPECT_EQ (counter.allocations() - allocationsBefore, 0) << channels << " channel(s)";
         EXPECT_EQ (counter.frees() - freesBefore, 0) << channels << " channel(s)";
     }
+    processor.setPlayHead (nullptr);
 }
 
 TEST (Realtime, AutomationWithTheEditorOpenNeitherAllocatesNorFrees)
@@ -103,7 +125,8 @@ TEST (Realtime, AutomationWithTheEditorOpenNeitherAllocatesNorFrees)
     auto& state = processor.getParameters();
     const char* ids[] = { "InputGain", "InputFilterFrequency", "InputFilterResonance", "InputFilterType",
                           "DelayTime", "DelayLineCount", "DelayLinesOffset", "StereoWidth", "Feedback",
-                          "ModulationRate", "EqualDepths", "ModulationDepthLeft", "ModulationDepthRight", "DryWet" };
+                          "ModulationRate", "EqualDepths", "ModulationDepthLeft", "ModulationDepthRight", "DryWet",
+                          "ModulationSync", "ModulationNote" };
 
     int allocations = -1, frees = -1;
     std::thread audio (
@@ -166,13 +189,14 @@ TEST (Realtime, ParameterChangesFromAnotherThreadWhileProcessing)
 
     const char* ids[] = { "InputGain", "InputFilterFrequency", "InputFilterResonance", "InputFilterType",
                           "DelayTime", "DelayLineCount", "DelayLinesOffset", "StereoWidth", "Feedback",
-                          "ModulationRate", "EqualDepths", "ModulationDepthLeft", "ModulationDepthRight", "DryWet" };
+                          "ModulationRate", "EqualDepths", "ModulationDepthLeft", "ModulationDepthRight", "DryWet",
+                          "ModulationSync", "ModulationNote" };
     std::minstd_rand random (11);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     // Keep changing until the audio thread has run plenty of blocks alongside.
     for (int change = 0; change < 3000 || blocksDone.load() < 1000; ++change)
     {
-        state.getParameter (ids[change % 14])->setValueNotifyingHost (unit (random));
+        state.getParameter (ids[size_t (change) % std::size (ids)])->setValueNotifyingHost (unit (random));
         if (change % 500 == 0)
         {
             processor.randomizeParameters();

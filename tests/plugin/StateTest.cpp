@@ -57,7 +57,7 @@ TEST (HostState, FreshInstanceSavesItsPresetAndValues)
     EXPECT_EQ (xml->getTagName(), "Parameters");
     EXPECT_EQ (xml->getStringAttribute ("PresetName"), "RAINBOW");
     EXPECT_EQ (xml->getStringAttribute ("HasPresetBeenModified"), "0");
-    EXPECT_EQ (xml->getNumChildElements(), 14);
+    EXPECT_EQ (xml->getNumChildElements(), 16);
     for (auto* param : xml->getChildIterator())
     {
         EXPECT_EQ (param->getTagName(), "PARAM");
@@ -78,7 +78,7 @@ TEST (HostState, RestoreReproducesEveryParameterAndThePresetStatus)
     const std::pair<const char*, float> changes[] = {
         { "InputFilterFrequency", 1234.5f }, { "ModulationRate", 3.3f }, { "DelayLineCount", 2.0f },
         { "InputFilterType", 1.0f },         { "DryWet", 66.0f },        { "EqualDepths", 0.0f },
-        { "ModulationDepthRight", 12.0f },
+        { "ModulationDepthRight", 12.0f },   { "ModulationSync", 1.0f }, { "ModulationNote", 9.0f },
     };
     for (auto [id, v] : changes)
         set (source, id, v);
@@ -98,6 +98,33 @@ TEST (HostState, RestoreReproducesEveryParameterAndThePresetStatus)
     EXPECT_EQ (presets.lastLoadedPresetName(), "DEEP CHORUS");
     EXPECT_TRUE (presets.modified.load());
     EXPECT_EQ (presets.pendingPresetName, "DEEP CHORUS");
+}
+
+// Projects saved before the tempo sync existed hold no value for it: they
+// play with the sync off and the note at its default, whatever the instance
+// had, and the preset they name stays unmodified. States saved now carry both.
+TEST (HostState, StatesFromBeforeTheTempoSyncRestoreItOffAndNewOnesCarryIt)
+{
+    ChorusProcessor processor;
+    set (processor, "ModulationSync", 1.0f);
+    set (processor, "ModulationNote", 12.0f);
+    juce::String older = "<Parameters PresetName=\"RAINBOW\" HasPresetBeenModified=\"0\">";
+    for (auto* p : processor.getKernel().getParameterList()->getParameters())
+        if (p->id != "ModulationSync" && p->id != "ModulationNote")
+            older << "<PARAM id=\"" << p->id << "\" value=\""
+                  << processor.getParameters().getRawParameterValue (p->id)->load() << "\"/>";
+    const auto state = blob (older + "</Parameters>");
+    processor.setStateInformation (state.getData(), int (state.getSize()));
+    EXPECT_EQ (processor.getParameters().getRawParameterValue ("ModulationSync")->load(), 0.0f);
+    EXPECT_EQ (processor.getParameters().getRawParameterValue ("ModulationNote")->load(), 3.0f);
+    EXPECT_FALSE (processor.getPresetManager().modified.load());
+
+    set (processor, "ModulationSync", 1.0f);
+    set (processor, "ModulationNote", 9.0f);
+    const auto xml = stateXml (processor);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "ModulationSync")->getDoubleAttribute ("value"), 1.0);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "ModulationNote")->getDoubleAttribute ("value"), 9.0);
 }
 
 TEST (HostState, MalformedBlobsRestoreNothing)
@@ -193,7 +220,7 @@ TEST (HostState, HostileValuesRestoreAsMissingOrClampedAndEveryValueIsSavedInOrd
     }
     EXPECT_EQ (ids.joinIntoString (","), "InputGain,InputFilterFrequency,InputFilterResonance,InputFilterType,DelayTime,"
                                          "DelayLineCount,DelayLinesOffset,StereoWidth,Feedback,ModulationRate,EqualDepths,"
-                                         "ModulationDepthLeft,ModulationDepthRight,DryWet");
+                                         "ModulationDepthLeft,ModulationDepthRight,DryWet,ModulationSync,ModulationNote");
 
     // The audio stays finite.
     processor.prepareToPlay (44100.0, 128);

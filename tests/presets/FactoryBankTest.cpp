@@ -114,6 +114,9 @@ TEST (FactoryBank, EveryPresetLoadsDistinctAndLevelBalanced)
             const auto legal = parameter->getNormalisableRange().snapToLegalValue (float (plain)); // whole line counts
             EXPECT_NEAR (parameter->getValue(), parameter->convertTo0to1 (legal), 0.0006f) << id;
         }
+        // Made before the tempo sync: it plays at its rate in Hz, unmodified.
+        EXPECT_EQ (processor.getParameters().getRawParameterValue ("ModulationSync")->load(), 0.0f);
+        EXPECT_FALSE (manager.modified.load());
 
         std::vector<float> values;
         for (auto* parameter : processor.getParameters().processor.getParameters())

@@ -276,6 +276,34 @@ TEST_F (Presets, KeysMissingFromAFileLoadAsDefaults)
     EXPECT_NEAR (value (processor, "ModulationDepthLeft"), 30.0f, 1e-4f); // the default, not Rainbow's 59
 }
 
+// Presets saved before the tempo sync existed (every factory preset among
+// them) play with the sync off and the note at its default, whatever was
+// playing before, and load unmodified; presets saved now keep both.
+TEST_F (Presets, PresetsWithoutTheTempoSyncLoadItOffAndSavedOnesKeepIt)
+{
+    ChorusProcessor processor;
+    auto& manager = processor.getPresetManager();
+    set (processor, "ModulationSync", 1.0f);
+    set (processor, "ModulationNote", 14.0f);
+    ASSERT_TRUE (manager.selectPresetByName ("DEEP CHORUS", true));
+    EXPECT_EQ (value (processor, "ModulationSync"), 0.0f);
+    EXPECT_EQ (value (processor, "ModulationNote"), 3.0f);
+    EXPECT_FALSE (manager.modified.load());
+
+    set (processor, "ModulationSync", 1.0f);
+    set (processor, "ModulationNote", 14.0f);
+    ASSERT_TRUE (manager.savePreset ("Synced", {}));
+    const auto text = presetFolder().getChildFile ("Synced.chprs").loadFileAsString();
+    EXPECT_TRUE (text.contains ("<key>ModulationSync</key>")) << text;
+    EXPECT_TRUE (text.contains ("<string>1/16</string>")) << text;
+
+    ASSERT_TRUE (manager.selectPresetByName ("DEEP CHORUS", true));
+    ASSERT_TRUE (manager.selectPresetByName ("SYNCED", true));
+    EXPECT_EQ (value (processor, "ModulationSync"), 1.0f);
+    EXPECT_EQ (value (processor, "ModulationNote"), 14.0f);
+    EXPECT_FALSE (manager.modified.load());
+}
+
 TEST_F (Presets, FavouritesFilterAndPersistAcrossInstances)
 {
     {
@@ -387,7 +415,7 @@ namespace
 const char* const creationOrder[] = { "InputGain",  "InputFilterFrequency", "InputFilterResonance", "InputFilterType",
                                       "DelayTime",  "DelayLineCount",       "DelayLinesOffset",     "StereoWidth",
                                       "Feedback",   "ModulationRate",       "EqualDepths",          "ModulationDepthLeft",
-                                      "ModulationDepthRight", "DryWet" };
+                                      "ModulationDepthRight", "DryWet", "ModulationSync", "ModulationNote" };
 } // namespace
 
 TEST_F (Presets, FailedWritesLeaveEveryFileAsItWasAndReportIt)
@@ -626,7 +654,8 @@ TEST_F (Presets, NonFiniteValuesCountAsMissingAndOthersAreClamped)
     ASSERT_TRUE (manager.savePreset ("Clean", {}));
     const auto text = presetFolder().getChildFile ("Clean.chprs").loadFileAsString();
 
-    // Keys are written in the parameters' creation order, every one with a finite value.
+    // Keys are written in the parameters' creation order, every one with a
+    // finite value; the note length by its name.
     juce::StringArray keys;
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
@@ -634,6 +663,8 @@ TEST_F (Presets, NonFiniteValuesCountAsMissingAndOthersAreClamped)
     {
         if (e->hasTagName ("key"))
             keys.add (e->getAllSubText());
+        else if (keys[keys.size() - 1] == "ModulationNote")
+            EXPECT_EQ (e->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), "<string>1 bar</string>");
         else
             EXPECT_TRUE (e->hasTagName ("real") && std::isfinite (e->getAllSubText().getDoubleValue())) << e->toString();
     }

@@ -398,7 +398,8 @@ TEST_F (PresetParserTest, WrittenFileShape)
 TEST_F (PresetParserTest, EveryChorusParameterSurvivesWriteAndRead)
 {
     auto state = defaults.createCopy();
-    const double values[] = { -12.5, 1234.567, 6.25, 1.0, 22.2222, 3.0, 0.123456, 0.987654, 0.97, 0.0314159, 0.0, 12.75, 88.8, 33.3333 };
+    const double values[] = { -12.5,     1234.567,  6.25, 1.0,  22.2222, 3.0, 0.123456, 0.987654, 0.97,
+                              0.0314159, 0.0,       12.75, 88.8, 33.3333, 1.0, 9.0 };
     ASSERT_EQ (std::size (values), list.getParameters().size());
     for (size_t i = 0; i < std::size (values); ++i)
         setValue (state, list.getParameters()[i]->id, values[i]);
@@ -410,7 +411,13 @@ TEST_F (PresetParserTest, EveryChorusParameterSurvivesWriteAndRead)
     EXPECT_EQ (keys.joinIntoString (","),
                "Categories,InputGain,InputFilterFrequency,InputFilterResonance,InputFilterType,DelayTime,"
                "DelayLineCount,DelayLinesOffset,StereoWidth,Feedback,ModulationRate,EqualDepths,"
-               "ModulationDepthLeft,ModulationDepthRight,DryWet");
+               "ModulationDepthLeft,ModulationDepthRight,DryWet,ModulationSync,ModulationNote");
+    // A note length by its name, as musicians write it.
+    juce::String noteText;
+    for (const auto* e = written->getFirstChildElement()->getFirstChildElement(); e != nullptr; e = e->getNextElement())
+        if (e->getAllSubText() == "ModulationNote" && e->getNextElement() != nullptr)
+            noteText = e->getNextElement()->getTagName() + ":" + e->getNextElement()->getAllSubText();
+    EXPECT_EQ (noteText, "string:1/8 D");
 
     const auto reread = read (writePresetText (*written));
     for (size_t i = 0; i < std::size (values); ++i)

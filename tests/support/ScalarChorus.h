@@ -45,13 +45,15 @@ public:
 
     // The oscillator's phase, in cycles, from here on.
     void startAtPhase (double cycles) { phase = cycles - std::floor (cycles); }
+    // The oscillator's rate from here on, its phase going on from where it is.
+    void setRateHz (double hz) { rateHz = hz; }
 
     // Processes `count` samples of each channel in place.
     void process (float* const* channels, int count)
     {
         const double pi = 3.14159265358979323846;
         const int n = std::clamp (s.lines, 1, 4);
-        const double increment = std::clamp (s.rateHz, 0.01, 80.0) / rate;
+        const double increment = std::clamp (rateHz, 0.01, 80.0) / rate;
         const double gain = std::pow (10.0, s.inputGainDb / 20.0);
         const double mix = std::clamp (s.dryWet * 0.01, 0.0, 1.0);
         const double wetGain = std::clamp (2.0 * mix, 0.0, 1.0);
@@ -147,6 +149,7 @@ private:
     const double rate;
     const ChorusSettings s;
     const int channelCount;
+    double rateHz = s.rateHz;
     double phase = 0.0;
     size_t position = 0;
     std::array<double, 5> coefficients {};

@@ -246,6 +246,73 @@ TEST_F (RenderTool, PresetsByNameInAnyCase)
     EXPECT_FALSE (file ("d.wav").exists());
 }
 
+// --tempo and --start render a synced sweep as a song plays it: a render
+// that starts earlier in the song sounds the same once it gets to where the
+// other starts; without --start the sweep starts at its beginning, as at the
+// song's first beat; the tempo is 120 unless given.
+TEST_F (RenderTool, TempoAndStartRenderTheSweepOfASongPosition)
+{
+    const double rate = 44100.0, tempo = 96.0;
+    const int lead = 10000, length = 20000, settled = 4000;
+    // The same noise after `lead` samples of other noise.
+    const auto writeLonger = [this, rate] (const juce::File& from)
+    {
+        const auto tail = read (from);
+        juce::AudioBuffer<float> longer (2, lead + tail.getNumSamples());
+        juce::Random random (9);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < lead; ++i)
+                longer.setSample (ch, i, random.nextFloat() - 0.5f);
+            longer.copyFrom (ch, lead, tail, ch, 0, tail.getNumSamples());
+        }
+        const auto target = file ("longer.wav");
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (target.createOutputStream().release(), rate, 2, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (longer, 0, longer.getNumSamples());
+        return target;
+    };
+    const auto input = writeInput ("in.wav", 2, length);
+    const auto longer = writeLonger (input);
+    const auto render = [&] (const juce::File& in, const char* name, juce::StringArray extra)
+    {
+        juce::StringArray args { in.getFullPathName(), file (name).getFullPathName(), "--set", "ModulationSync=On",
+                                 "--set", "ModulationNote=1/8 T", "--set", "ModulationDepthLeft=100", "--bits", "32f" };
+        args.addArray (extra);
+        const auto result = run (args);
+        EXPECT_EQ (result.status, 0) << result.output;
+        return read (file (name));
+    };
+    const auto tail = [] (const juce::AudioBuffer<float>& b, int from)
+    {
+        juce::AudioBuffer<float> rest (b.getNumChannels(), b.getNumSamples() - from);
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            rest.copyFrom (ch, 0, b, ch, from, rest.getNumSamples());
+        return rest;
+    };
+    const auto settledOf = [&] (const juce::AudioBuffer<float>& b) { return tail (b, settled); };
+
+    const double start = 1000.25, earlier = start - lead * tempo / 60.0 / rate;
+    const auto fromStart = render (input, "start.wav", { "--tempo", "96", "--start", juce::String (start, 9), "--block", "333" });
+    const auto fromEarlier = render (longer, "earlier.wav", { "--tempo", "96", "--start", juce::String (earlier, 12) });
+    // (Both in single precision within their blocks, cut differently: on
+    // noise that leaves some 1e-5 between them.)
+    EXPECT_LT (largestDifference (settledOf (fromStart), settledOf (tail (fromEarlier, lead))), 1e-3f);
+    // Elsewhere in the song, or at another tempo, the sweep stands elsewhere.
+    EXPECT_GT (largestDifference (settledOf (fromStart), settledOf (render (input, "later.wav", { "--tempo", "96", "--start", "1000.5" }))),
+               0.01f);
+    EXPECT_GT (largestDifference (settledOf (fromStart), settledOf (render (input, "faster.wav", { "--tempo", "97", "--start",
+                                                                                            juce::String (start, 9) }))),
+               0.01f);
+
+    // Stopped, the sweep starts where the song's first beat has it.
+    EXPECT_LT (largestDifference (render (input, "stopped.wav", { "--tempo", "96" }),
+                                  render (input, "first-beat.wav", { "--tempo", "96", "--start", "0" })),
+               1e-3f);
+    EXPECT_EQ (largestDifference (render (input, "default.wav", {}), render (input, "at-120.wav", { "--tempo", "120" })), 0.0f);
+}
+
 TEST_F (RenderTool, OutOfRangeValuesAreClampedWithAWarning)
 {
     const auto input = writeInput ("in.wav", 2, 20000);
@@ -279,6 +346,12 @@ TEST_F (RenderTool, MalformedNumbersAndAnOutputThatIsTheInputAreRefused)
         { { "--set", "Feedback=0x1" }, "Feedback" },      { { "--tail", "abc" }, "--tail" },
         { { "--tail", "5e" }, "--tail" },                  { { "--tail", "-" }, "--tail" },
         { { "--tail", "inf" }, "--tail" },
+        { { "--tempo", "0" }, "--tempo" },                 { { "--tempo", "-120" }, "--tempo" },
+        { { "--tempo", "5000" }, "--tempo" },              { { "--tempo", "nan" }, "--tempo" },
+        { { "--tempo", "inf" }, "--tempo" },               { { "--tempo", "fast" }, "--tempo" },
+        { { "--tempo" }, "--tempo" },                      { { "--start", "-1" }, "--start" },
+        { { "--start", "1e999" }, "--start" },             { { "--start", "2e9" }, "--start" },
+        { { "--start", "nan" }, "--start" },               { { "--start", "bar 3" }, "--start" },
     };
     for (const auto& c : cases)
     {

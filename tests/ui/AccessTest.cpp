@@ -148,7 +148,7 @@ protected:
 // (down each column) and MIX. Undo and redo are left out while disabled.
 const juce::StringArray tabOrder { "About VELMOR Chorus", "Previous preset", "Preset RAINBOW", "Next preset", "Random sound",
                                    "VELMOR web site", "Filter", "Input gain", "Low shelf", "High-pass", "Delay lines",
-                                   "Delay time", "Rate", "Delay lines animation", "Left Depth", "Link depths", "Right Depth",
+                                   "Delay time", "Rate", "Delay lines animation", "Tempo sync", "Left Depth", "Link depths", "Right Depth",
                                    "Offset", "Width", "Feedback", "Dry/Wet" };
 } // namespace
 
@@ -192,7 +192,7 @@ TEST_F (AccessFixture, TheTreeNamesEveryControlWithItsRoleAndShownValue)
         { "Link depths", Role::toggleButton, nullptr },    { "Right Depth", Role::slider, nullptr },
         { "Offset", Role::slider, nullptr },               { "Width", Role::slider, nullptr },
         { "Feedback", Role::slider, nullptr },             { "Dry/Wet", Role::slider, "50%" },
-        { "Delay lines animation", Role::toggleButton, nullptr },
+        { "Delay lines animation", Role::toggleButton, nullptr }, { "Tempo sync", Role::toggleButton, nullptr },
     };
     for (const auto& row : rows)
     {
@@ -346,6 +346,79 @@ TEST_F (AccessFixture, KeysStepValuesEachAsOneUndoStepAndOneGesture)
     drag (timeKnob, centre, centre - juce::Point<int> (0, 20));
     EXPECT_EQ (undoSteps(), 2);
     EXPECT_NEAR (value ("DelayTime"), 5.0f, 1e-3f);
+}
+
+// The sync switch, by pointer or key, turns the Rate knob into a choice of
+// note lengths: the knob, its readout, its spoken value and its keys show and
+// step through them; each change is one undo step and one host gesture, and
+// the keyboard focus stays on the Rate knob whichever of its two it is.
+TEST_F (AccessFixture, TheSyncSwitchTurnsTheRateKnobIntoNoteLengths)
+{
+    REQUIRE_WINDOW (hasWindow);
+    auto& sync = dynamic_cast<OnOffContainer&> (container (ChorusSlot::modulationSync)).button;
+    auto& hertz = knob (ChorusSlot::modulationRate);
+    auto& notes = knob (ChorusSlot::modulationNote);
+    const auto shownRate = [this]
+    {
+        editor->tick();
+        auto* rate = node ("Rate");
+        return rate != nullptr && rate->getValueInterface() != nullptr ? rate->getValueInterface()->getCurrentValueAsString()
+                                                                        : juce::String ("(none)");
+    };
+    set ("ModulationRate", 2.0f);
+    EXPECT_EQ (shownRate(), "2.00Hz");
+    clearHistory();
+    host.clear();
+
+    // The pointer switches it on: the knob shows the note length, one bar.
+    click (sync);
+    EXPECT_EQ (value ("ModulationSync"), 1.0f);
+    EXPECT_EQ (shownRate(), "1 bar");
+    EXPECT_TRUE (notes.isShowing());
+    EXPECT_FALSE (hertz.isShowing());
+    EXPECT_EQ (dynamic_cast<SliderLookAndFeel&> (notes.getLookAndFeel()).valueText (notes), "1 bar");
+    EXPECT_EQ (host.begins["ModulationSync"], 1);
+    EXPECT_EQ (host.ends["ModulationSync"], 1);
+
+    // Tab from the switch back to the knob before it: an arrow key moves to
+    // the next shorter note, an undo step of its own.
+    sync.grabKeyboardFocus();
+    press (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+    press (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+    ASSERT_EQ (focused(), &notes);
+    press (juce::KeyPress::upKey);
+    EXPECT_EQ (value ("ModulationNote"), 4.0f);
+    EXPECT_EQ (shownRate(), "1/2 D");
+    EXPECT_EQ (host.begins["ModulationNote"], 1);
+    // The click and the key: two steps, undone and redone one at a time.
+    EXPECT_EQ (undoSteps(), 2);
+    EXPECT_EQ (value ("ModulationSync"), 0.0f);
+    EXPECT_EQ (shownRate(), "2.00Hz");
+    processor->redo();
+    EXPECT_EQ (value ("ModulationSync"), 1.0f);
+    EXPECT_EQ (value ("ModulationNote"), 3.0f);
+    processor->redo();
+    EXPECT_EQ (value ("ModulationNote"), 4.0f);
+    notes.grabKeyboardFocus();
+
+    // Host automation switches it off under the focus: the rate in Hz
+    // takes the knob's place and the focus with it.
+    set ("ModulationSync", 0.0f);
+    EXPECT_EQ (shownRate(), "2.00Hz");
+    EXPECT_EQ (focused(), &hertz);
+    set ("ModulationSync", 1.0f);
+    editor->tick();
+    EXPECT_EQ (focused(), &notes);
+
+    // Space on the switch turns it off again.
+    clearHistory();
+    sync.grabKeyboardFocus();
+    press (juce::KeyPress::spaceKey);
+    EXPECT_EQ (value ("ModulationSync"), 0.0f);
+    EXPECT_EQ (shownRate(), "2.00Hz");
+    EXPECT_EQ (undoSteps(), 1);
+    EXPECT_EQ (value ("ModulationSync"), 1.0f);
+    EXPECT_EQ (value ("ModulationNote"), 4.0f);
 }
 
 TEST_F (AccessFixture, FilterDisplayKeysMoveFrequencyAndResonance)

@@ -454,6 +454,44 @@ TEST_F (ChorusViewsTest, CurvesViewScrollsRightAndPaintsOnlyWhenSomethingMoves)
     EXPECT_GT (view.framesPainted - painted, 20);
 }
 
+// The picture sweeps at the Rate knob's rate, or with the sync on at the
+// note length's rate at the tempo the host last reported (120 BPM before).
+TEST_F (ChorusViewsTest, CurvesViewMovesAtTheSyncedRate)
+{
+    auto& view = curves();
+    set ("ModulationRate", 3.0f);
+    editor->tick();
+    EXPECT_NEAR (view.rate.load(), 3.0f, 0.01f); // the knob's nearest step
+    set ("ModulationSync", 1.0f);
+    set ("ModulationNote", 8.0f); // 1/4
+    editor->tick();
+    EXPECT_FLOAT_EQ (view.rate.load(), 2.0f);
+
+    struct At90 final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (90.0);
+            return info;
+        }
+    } host;
+    processor->setPlayHead (&host);
+    processor->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    processor->processBlock (block, midi);
+    processor->setPlayHead (nullptr);
+    editor->tick();
+    EXPECT_FLOAT_EQ (view.rate.load(), 1.5f);
+    set ("ModulationNote", 3.0f); // 1 bar
+    editor->tick();
+    EXPECT_FLOAT_EQ (view.rate.load(), 0.375f);
+    set ("ModulationSync", 0.0f);
+    editor->tick();
+    EXPECT_NEAR (view.rate.load(), 3.0f, 0.01f);
+}
+
 TEST_F (ChorusViewsTest, CurvesViewClickPausesAndResumesTheAnimation)
 {
     REQUIRE_WINDOW (showInWindow());

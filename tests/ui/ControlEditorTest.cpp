@@ -398,7 +398,8 @@ TEST_F (ControlEditorFixture, EveryReadoutShowsAnArrowStepAndTheEntryShowsTheRea
     press (juce::KeyPress::escapeKey);
 }
 
-// A switch's entry shows its state by name and offers both names, which it takes.
+// A switch's entry shows its state by name and offers both names, which it
+// takes; a note length's the same, offering the range of its many names.
 TEST_F (ControlEditorFixture, SwitchesOfferTheirStatesByName)
 {
     REQUIRE_WINDOW (hasWindow);
@@ -414,6 +415,8 @@ TEST_F (ControlEditorFixture, SwitchesOfferTheirStatesByName)
         { inputFilterType, "InputFilterType", 0.0f, "Low shelf", "Low shelf or High-pass", "high-pass", 1.0f },
         { inputFilterType, "InputFilterType", 1.0f, "High-pass", "Low shelf or High-pass", "Low shelf", 0.0f },
         { equalDepths, "EqualDepths", 1.0f, "On", "Off or On", "off", 0.0f },
+        { modulationSync, "ModulationSync", 0.0f, "Off", "Off or On", "on", 1.0f },
+        { modulationNote, "ModulationNote", 9.0f, "1/8 D", "8 bars to 1/64", "1/4 t", 10.0f },
     };
     for (const auto& c : cases)
     {

@@ -620,7 +620,7 @@ TEST (EditorFramework, DesignQueriesAndPageSelector)
     ASSERT_EQ (design.enableRules().size(), 1u);
 
     auto first = design.createLayout(), second = design.createLayout();
-    ASSERT_EQ (first.size(), 14u);
+    ASSERT_EQ (first.size(), 16u);
     first[ChorusSlot::delayTime].title = "changed";
     EXPECT_EQ (second[ChorusSlot::delayTime].title, "Time");
     EXPECT_EQ (first.count (ChorusSlot::inputFilterResonance), 0u);

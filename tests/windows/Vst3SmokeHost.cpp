@@ -601,7 +601,7 @@ void checkParameters (const Module& module)
     const char* const expected[] = { "InputGain",  "InputFilterFrequency", "InputFilterResonance", "InputFilterType",
                                      "DelayTime",  "DelayLineCount",       "DelayLinesOffset",     "StereoWidth",
                                      "Feedback",   "ModulationRate",       "EqualDepths",          "ModulationDepthLeft",
-                                     "ModulationDepthRight", "DryWet" };
+                                     "ModulationDepthRight", "DryWet", "ModulationSync", "ModulationNote" };
 
     Instance instance (module);
     REQUIRE (instance.ready);
@@ -623,8 +623,8 @@ void checkParameters (const Module& module)
     }
     CHECK_EQ (bypassParameters, 1);
     CHECK_EQ (programChanges, 1);
-    REQUIRE (titles.size() == 14);
-    for (size_t i = 0; i < 14; ++i)
+    REQUIRE (titles.size() == std::size (expected));
+    for (size_t i = 0; i < titles.size(); ++i)
         CHECK_EQ (titles[i], expected[i]);
 
     // Defaults as the host shows them.

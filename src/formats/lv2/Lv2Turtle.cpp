@@ -159,12 +159,16 @@ void writePlugin (std::ostream& out, const ParameterList& list, const std::vecto
              << "\" ;\n\t\tlv2:name " << quoted (spacedName (p->id)) << " ;\n\t\tlv2:default " << number (defaultValue)
              << " ;\n\t\tlv2:minimum " << number (p->minimum) << " ;\n\t\tlv2:maximum " << number (p->maximum);
         std::vector<std::string> properties;
-        if (p->displayType == OnOff && p->stepNames.size() == 2)
+        // Steps with names of their own (a filter type, a note length) are a
+        // choice of labelled values; a plain switch stays a toggle.
+        const auto& names = ! p->stepNames.empty() ? p->stepNames : p->choiceNames;
+        const bool stepped = p->displayType == OnOff || p->displayType == Integer;
+        if (stepped && ! names.empty() && names.size() == size_t (p->maximum - p->minimum) + 1)
         {
             properties = { "lv2:integer", "lv2:enumeration" };
             port << " ;\n\t\tlv2:scalePoint";
-            for (size_t step = 0; step < p->stepNames.size(); ++step)
-                port << (step > 0 ? " ," : "") << " [ rdfs:label " << quoted (p->stepNames[step]) << " ; rdf:value "
+            for (size_t step = 0; step < names.size(); ++step)
+                port << (step > 0 ? " ," : "") << " [ rdfs:label " << quoted (names[step]) << " ; rdf:value "
                      << number (p->minimum + float (step)) << " ]";
         }
         else if (p->displayType == OnOff)

@@ -367,8 +367,8 @@ void OnOffContainer::resized()
     UIContainer::resized();
     const auto width = static_cast<float> (getWidth());
     const float areaH = static_cast<float> (getHeight()) - labelHeight;
-    const float boxW = square ? width / 3.0f : width;
-    const float boxH = square ? width / 3.0f : areaH;
+    const float boxW = boxWidth > 0.0f ? width * boxWidth : width;
+    const float boxH = boxHeight > 0.0f ? width * boxHeight : areaH;
     const float left = leftMargin(), right = rightMargin(), top = topMargin(), bottom = bottomMargin();
     button.setBounds (static_cast<int> (left + (width - boxW) / 2.0f),
                       static_cast<int> (top + (areaH - boxH) / 2.0f + labelHeight),

@@ -126,7 +126,9 @@ public:
 
     juce::ToggleButton button;
     ButtonLookAndFeel lookAndFeel;
-    bool square = false;
+    // The button's box as fractions of the container's width, centred in the
+    // area under the caption; zero fills that area.
+    float boxWidth = 0.0f, boxHeight = 0.0f;
 
 private:
     void toggle();

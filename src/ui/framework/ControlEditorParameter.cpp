@@ -199,7 +199,14 @@ juce::String ControlEditorParameter::whatToType() const
 {
     const auto& p = *info.parameter;
     if (const auto names = stepNamesOf (p); ! names.empty())
+    {
+        // A long list (note lengths) reads as its range, as numbers do; the
+        // field shows how one of them is written.
+        if (names.size() > 4)
+            return juce::String (juce::CharPointer_UTF8 (names.front().c_str())) + " to "
+                   + juce::String (juce::CharPointer_UTF8 (names.back().c_str()));
         return joinedWithOr (names);
+    }
     auto low = shownValue (p.minimum), high = shownValue (p.maximum);
     if (low > high)
         std::swap (low, high);

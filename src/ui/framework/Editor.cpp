@@ -3,6 +3,7 @@
 #include "ui/lookandfeel/DrawingFunctions.h"
 #include "ui/lookandfeel/UiMetrics.h"
 
+#include <algorithm>
 #include <cmath>
 
 float Editor::displayWidthOverride = 0.0f;
@@ -518,15 +519,28 @@ void Editor::applyRules()
     {
         if (! group->dirty.exchange (false))
             continue;
+        const int current = group->currentValue;
+        const std::vector<int> none;
+        const auto& shown = current >= 0 && current < static_cast<int> (group->groups.size())
+                                ? group->groups[static_cast<size_t> (current)]
+                                : none;
+        // A control hidden under the keyboard focus hands it to the one that
+        // takes its place, so that the keys go on working where they were.
+        bool focusHidden = false;
         for (const auto& indices : group->groups)
             for (int index : indices)
-                if (auto* container = getContainer (index))
+                if (auto* container = getContainer (index);
+                    container != nullptr && std::find (shown.begin(), shown.end(), index) == shown.end())
+                {
+                    focusHidden = focusHidden || container->hasKeyboardFocus (true);
                     container->setVisible (false);
-        const int current = group->currentValue;
-        if (current >= 0 && current < static_cast<int> (group->groups.size()))
-            for (int index : group->groups[static_cast<size_t> (current)])
-                if (auto* container = getContainer (index))
-                    container->setVisible (true);
+                }
+        for (int index : shown)
+            if (auto* container = getContainer (index))
+                container->setVisible (true);
+        if (focusHidden && ! shown.empty())
+            if (auto* container = getContainer (shown.front()))
+                container->grabKeyboardFocus();
     }
 }
 

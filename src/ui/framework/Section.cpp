@@ -51,19 +51,23 @@ void Section::finishSetup()
 {
     // Tab and screen readers go down each column in turn, as the eye reads the grid.
     int order = 0;
+    std::map<int, int> orderOf;
     for (const auto& column : columns)
         for (const auto& cell : column.cells)
             if (auto found = containers.find (cell.parameterIndex); found != containers.end())
             {
                 found->second->setColour (colour);
-                found->second->setExplicitFocusOrder (++order);
+                found->second->setExplicitFocusOrder (orderOf[cell.parameterIndex] = ++order);
             }
+    // An overlay takes the place of its cell's container in that order too.
     for (const auto& [key, indices] : overlays)
         for (int index : indices)
             if (auto found = containers.find (index); found != containers.end())
             {
                 found->second->setVisible (false);
                 found->second->setColour (colour);
+                if (const auto cell = orderOf.find (key); cell != orderOf.end())
+                    found->second->setExplicitFocusOrder (cell->second);
             }
 }
 

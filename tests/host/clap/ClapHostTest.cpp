@@ -130,6 +130,8 @@ const std::vector<ExpectedParameter> expectedParameters = {
     { "ModulationDepthLeft", 12, 0.0, 100.0, false },
     { "ModulationDepthRight", 13, 0.0, 100.0, false },
     { "DryWet", 0, 0.0, 100.0, false },
+    { "ModulationSync", 15, 0.0, 1.0, true },
+    { "ModulationNote", 16, 0.0, 19.0, true },
 };
 
 // The ids the tests use (stable: a saved project's automation refers to them).
@@ -234,6 +236,9 @@ TEST (ClapParameters, TextIsReadAsTheRendererReadsIt)
         { "EqualDepths", "Off", 0.0 },
         { "DelayLineCount", "3", 3.0 },
         { "Feedback", "abc", std::nullopt },
+        { "ModulationSync", "On", 1.0 },
+        { "ModulationNote", "1/8 D", 9.0 },
+        { "ModulationNote", "1/4", 8.0 },
     };
     for (const auto& c : cases)
     {
@@ -356,6 +361,42 @@ TEST (ClapProcessing, ModulationOffsetsTheValueWithoutChangingIt)
             EXPECT_EQ (modulated.save(), before);
         }
     }
+}
+
+// With the sweep locked to the song, a block the module renders in two
+// stretches (split at an event) sounds as the same block rendered whole:
+// each stretch hears the song position of its own first sample.
+TEST (ClapProcessing, TheSyncedSweepFollowsTheSongInsideABlockSplitAtEvents)
+{
+    const auto input = testSignal (24000);
+    const uint32_t block = 512;
+    const double tempo = 123.0, startBeat = 9.5;
+    const auto render = [&] (bool split)
+    {
+        Instance p;
+        const clap_id dryWet = p.id ("DryWet");
+        p.flush ({ value (p.id ("ModulationSync"), 1.0), value (p.id ("ModulationNote"), 16.0) }); // 1/16 T
+        EXPECT_TRUE (p.activate (rate, block));
+        clap_event_transport_t transport {};
+        transport.header = { sizeof transport, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+        transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
+        transport.tempo = tempo;
+        p.transport = &transport;
+        Stereo output (input.size());
+        for (size_t start = 0; start < input.size(); start += block)
+        {
+            const double beat = startBeat + static_cast<double> (start) * tempo / 60.0 / rate;
+            transport.song_pos_beats = static_cast<clap_beattime> (std::llround (beat * static_cast<double> (CLAP_BEATTIME_FACTOR)));
+            // The value it has already: it changes nothing but where the block is cut.
+            std::vector<ParamEvent> events;
+            if (split)
+                events.push_back (value (dryWet, p.value (dryWet), 200));
+            const auto length = static_cast<uint32_t> (std::min<size_t> (block, input.size() - start));
+            EXPECT_EQ (p.process (input, output, start, length, events), CLAP_PROCESS_CONTINUE);
+        }
+        return output;
+    };
+    EXPECT_LT (largestDifference (render (false), render (true)), 1.0e-4f);
 }
 
 TEST (ClapState, RoundTripsValuesAndPresetName)

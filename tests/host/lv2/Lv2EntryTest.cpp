@@ -176,7 +176,7 @@ struct Host
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
     std::vector<float> in[2], out[2];
-    float controls[14] {};
+    std::vector<float> controls = std::vector<float> (lv2Parameters.size());
     double phase = 0.0;
 };
 
@@ -400,7 +400,7 @@ TEST (Lv2Entry, StateKeepsThePresetNameAndMarksWithTheVst3Rules)
     {
         SCOPED_TRACE (changeAfterLoading ? "changed after loading" : "as loaded");
         std::map<uint32_t, std::pair<std::string, uint32_t>> saved;
-        float savedPorts[14] {};
+        std::vector<float> savedPorts;
         {
             Host first;
             ASSERT_NE (first.handle, nullptr);
@@ -417,14 +417,14 @@ TEST (Lv2Entry, StateKeepsThePresetNameAndMarksWithTheVst3Rules)
             first.run (256);
             EXPECT_EQ (first.presets().modified.load(), changeAfterLoading);
             saved = first.save();
-            std::copy (std::begin (first.controls), std::end (first.controls), std::begin (savedPorts));
+            savedPorts = first.controls;
         }
 
         Host second;
         ASSERT_NE (second.handle, nullptr);
         ASSERT_EQ (second.restore (saved), LV2_STATE_SUCCESS);
         // The host brings the ports back, then runs.
-        std::copy (std::begin (savedPorts), std::end (savedPorts), std::begin (second.controls));
+        std::copy (savedPorts.begin(), savedPorts.end(), second.controls.begin()); // the connected ports
         second.descriptor->activate (second.handle);
         second.run (256);
         EXPECT_EQ (second.presets().displayedPresetName(), "SLOW PANNER");

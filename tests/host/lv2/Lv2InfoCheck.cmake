@@ -1,7 +1,7 @@
 # lv2info (lilv-utils), run as a user runs it, with the bundle's folder and
 # LV2's core vocabulary as the only LV2 paths: it must find the plug-in under
 # its URI in that bundle, with its name and maker, listed as a chorus, with
-# stereo audio in and out, fourteen control inputs that each have a range and
+# stereo audio in and out, sixteen control inputs that each have a range and
 # a default inside it, after them the atom input for the host's transport
 # (optional to connect), and the 32 factory presets.
 #   cmake -DLV2INFO=<lv2info> -DBUNDLE=<bundle folder> -DURI=<plug-in URI> -DWORK=<scratch folder> -P Lv2InfoCheck.cmake
@@ -73,8 +73,8 @@ foreach(port IN LISTS ports)
     message(FATAL_ERROR "a port of another kind:\n${port}")
   endif()
 endforeach()
-if(NOT audio_in EQUAL 2 OR NOT audio_out EQUAL 2 OR NOT control_in EQUAL 14 OR NOT atom_in EQUAL 1)
-  message(FATAL_ERROR "expected 2 audio inputs, 2 audio outputs, 14 control inputs and 1 atom input; "
+if(NOT audio_in EQUAL 2 OR NOT audio_out EQUAL 2 OR NOT control_in EQUAL 16 OR NOT atom_in EQUAL 1)
+  message(FATAL_ERROR "expected 2 audio inputs, 2 audio outputs, 16 control inputs and 1 atom input; "
                       "lv2info shows ${audio_in}, ${audio_out}, ${control_in} and ${atom_in}")
 endif()
 if(NOT last MATCHES "AtomPort")

@@ -133,7 +133,7 @@ TEST (Lv2Lilv, BundleDeclaresAChorusWithItsMakerVersionAndPorts)
     ASSERT_NE (revision, nullptr);
     EXPECT_STREQ (lilv_node_as_string (revision), VELMOR_VERSION);
 
-    // Stereo in and out, the fourteen controls, then the atom input hosts
+    // Stereo in and out, a control per parameter, then the atom input hosts
     // send their transport to (time:Position objects in a sequence, the
     // plug-in's control input, which a host may leave unconnected); nothing
     // else (no latency).

@@ -45,7 +45,15 @@ inline const std::vector<ExpectedParameter> lv2Parameters = {
     { "ModulationDepthLeft", "Modulation Depth Left", 0.0f, 100.0f, "pc", PortKind::continuous, {} },
     { "ModulationDepthRight", "Modulation Depth Right", 0.0f, 100.0f, "pc", PortKind::continuous, {} },
     { "DryWet", "Dry Wet", 0.0f, 100.0f, "pc", PortKind::continuous, {} },
+    { "ModulationSync", "Modulation Sync", 0.0f, 1.0f, "", PortKind::toggled, {} },
+    { "ModulationNote", "Modulation Note", 0.0f, 19.0f, "", PortKind::enumeration,
+      { "8 bars", "4 bars", "2 bars", "1 bar", "1/2 D", "1/2", "1/4 D", "1/2 T", "1/4", "1/8 D", "1/4 T", "1/8", "1/16 D",
+        "1/8 T", "1/16", "1/32 D", "1/16 T", "1/32", "1/32 T", "1/64" } },
 };
+
+// Keys the factory bank's files were made without: the plug-in plays their
+// defaults (the sync off, one bar).
+inline const std::map<std::string, float> keysAddedLater = { { "ModulationSync", 0.0f }, { "ModulationNote", 3.0f } };
 
 // The values of a factory preset file (a property list of <key>Id</key>
 // <real>value</real> pairs), read without the plug-in's own parser.
@@ -53,7 +61,7 @@ inline std::map<std::string, float> presetFileValues (const std::string& path)
 {
     std::ifstream file (path);
     const std::string text ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
-    std::map<std::string, float> values;
+    std::map<std::string, float> values = keysAddedLater;
     for (const auto& e : lv2Parameters)
     {
         const auto key = text.find ("<key>" + std::string (e.id) + "</key>");
