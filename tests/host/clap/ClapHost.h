@@ -385,9 +385,6 @@ public:
         return plugin->process (plugin, &process);
     }
 
-    // The transport the next blocks report (none while null).
-    const clap_event_transport_t* transport = nullptr;
-
     // Parameter changes outside processing (main thread while inactive).
     void flush (const std::vector<ParamEvent>& events)
     {
