@@ -14,6 +14,7 @@ int main (int argc, char** argv)
         args.add (juce::String::fromUTF8 (argv[i]));
 
     juce::String output, preset, overlay, edited, focused, typed, search, shownName, tipped;
+    juce::Array<std::pair<juce::String, juce::String>> settings;
     bool paused = false;
     double scale = 1.0;
     for (int i = 0; i < args.size(); ++i)
@@ -21,7 +22,7 @@ int main (int argc, char** argv)
         if (args[i] == "--help" || args[i] == "-h")
         {
             std::cout << "usage: velmor-chorus-snapshot OUT.png [--scale S] [--preset NAME] [--focus ID]\n"
-                         "                              [--name TEXT] [--tooltip ID|dice] [--paused]\n"
+                         "                              [--set ID=TEXT]... [--name TEXT] [--tooltip ID|dice] [--paused]\n"
                          "                              [--browser [--search TEXT] | --about | --save-problem\n"
                          "                               | --notice | --ask-delete | --edit ID [--type TEXT]]\n"
                          "Renders the editor of a fresh VELMOR Chorus instance (at S times its design size,\n"
@@ -35,7 +36,8 @@ int main (int argc, char** argv)
                          "parameter ID, or round the showing control of that spoken name\n"
                          "(\"About VELMOR Chorus\", \"Delay time\" for its value field); --name shows\n"
                          "TEXT as the preset's name in the header; --tooltip shows the tooltip of the\n"
-                         "control of parameter ID (or of the dice); --paused pauses the delay-line animation.\n";
+                         "control of parameter ID (or of the dice); --paused pauses the delay-line animation;\n"
+                         "--set gives parameter ID the value TEXT reads as (\"ModulationSync=On\").\n";
             return 0;
         }
         if (args[i] == "--scale" && i + 1 < args.size())
@@ -54,6 +56,11 @@ int main (int argc, char** argv)
             tipped = args[++i];
         else if (args[i] == "--paused")
             paused = true;
+        else if (args[i] == "--set" && i + 1 < args.size() && args[i + 1].containsChar ('='))
+        {
+            ++i;
+            settings.add ({ args[i].upToFirstOccurrenceOf ("=", false, false), args[i].fromFirstOccurrenceOf ("=", false, false) });
+        }
         else if ((args[i] == "--browser" || args[i] == "--about" || args[i] == "--save-problem" || args[i] == "--notice"
                   || args[i] == "--ask-delete")
                  && overlay.isEmpty())
@@ -93,6 +100,17 @@ int main (int argc, char** argv)
     {
         std::cerr << "velmor-chorus-snapshot: unknown preset '" << preset << "'\n";
         return 2;
+    }
+
+    for (const auto& [id, text] : settings)
+    {
+        auto* parameter = processor.getParameters().getParameter (id);
+        if (parameter == nullptr)
+        {
+            std::cerr << "velmor-chorus-snapshot: unknown parameter '" << id << "'\n";
+            return 2;
+        }
+        parameter->setValueNotifyingHost (parameter->getValueForText (text));
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
