@@ -440,7 +440,7 @@ void ChorusDSPKernel::process (size_t numSamples, size_t startSample, size_t bus
     syncOn = syncRequested.load (std::memory_order_relaxed);
     cycleBeats = noteLengthBeats (requestedNote.load (std::memory_order_relaxed));
     // A tempo no song has keeps the last one.
-    if (std::isfinite (tempo) && tempo > 0.0 && tempo < 10000.0 && tempo != heardTempoBpm)
+    if (isSongTempo (tempo) && tempo != heardTempoBpm)
     {
         heardTempoBpm = tempo;
         heardTempo.store (tempo, std::memory_order_relaxed);

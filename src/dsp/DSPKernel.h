@@ -3,6 +3,7 @@
 #include "parameters/ParameterList.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -55,6 +56,8 @@ public:
     bool timeKnown = false;
     bool beatKnown = false;
     double tempo = 120.0;
+    // A tempo a song can have, in BPM; a host's other values are no tempo.
+    static bool isSongTempo (double bpm) { return std::isfinite (bpm) && bpm > 0.0 && bpm < 10000.0; }
     double timeSignatureNumerator = 4.0;
     int timeSignatureDenominator = 4;
     double ppqPosition = 0.0;

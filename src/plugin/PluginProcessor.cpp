@@ -160,7 +160,7 @@ void PluginProcessor::copyTransport()
         return;
 
     // A tempo or position no song has is as good as none.
-    if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm) && *bpm > 0.0 && *bpm < 10000.0)
+    if (const auto bpm = position->getBpm(); bpm && DSPKernel::isSongTempo (*bpm))
         kernel->tempo = *bpm;
     if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
     {

@@ -13,6 +13,7 @@
 //
 // Modulation. A host's modulation offset goes to the processor, which adds it
 // to the stored value on the way to the kernel only.
+#include "dsp/DSPKernel.h"
 #include "formats/clap/ClapParameters.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateBlob.h"
@@ -164,7 +165,7 @@ public:
         const auto& t = reported;
         const bool playing = (t.flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
         const double elapsed = playing ? static_cast<double> (sampleInBlock) - static_cast<double> (reportedAt) : 0.0;
-        const bool hasTempo = (t.flags & CLAP_TRANSPORT_HAS_TEMPO) != 0 && std::isfinite (t.tempo) && t.tempo > 0.0;
+        const bool hasTempo = (t.flags & CLAP_TRANSPORT_HAS_TEMPO) != 0 && DSPKernel::isSongTempo (t.tempo);
 
         PositionInfo next;
         if (hasTempo)

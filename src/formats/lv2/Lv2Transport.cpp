@@ -140,7 +140,7 @@ void Lv2Transport::apply (const uint8_t* object, uint32_t size)
             newFrame = v;
         else if (property.key == speedKey && std::abs (v) <= largestSpeed)
             newSpeed = v;
-        else if (property.key == bpmKey && v > 0.0 && v < 10000.0)
+        else if (property.key == bpmKey && DSPKernel::isSongTempo (v))
             newTempo = v;
         else if (property.key == barKey && std::abs (v) <= largestPosition && wholeNumber (v))
             bar = v;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <thread>
@@ -516,6 +517,41 @@ TEST (ClapTransport, TheSameSongPositionSoundsTheSame)
         // Rounding of the phase only; a modulation restarted anywhere is
         // off by more than 0.01.
         EXPECT_LT (largest, 1e-4f);
+    }
+}
+
+// A tempo no song has is no tempo: the sound is the one without it, and
+// song positions at the ends of CLAP's ranges leave the sound finite.
+TEST (ClapTransport, NonsenseFromTheHostIsNoTempo)
+{
+    const auto input = testSignal (6000);
+    const auto play = [&] (uint32_t flags, double tempo, clap_sectime seconds, clap_beattime beats)
+    {
+        Instance p;
+        EXPECT_TRUE (p.activate (rate, 512));
+        clap_event_transport_t transport {};
+        transport.header = { sizeof (transport), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+        transport.flags = CLAP_TRANSPORT_IS_PLAYING | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | flags;
+        transport.tempo = tempo;
+        transport.song_pos_seconds = seconds;
+        transport.song_pos_beats = beats;
+        p.transport = &transport;
+        return run (p, input, 512, { value (p.id ("ModulationSync"), 1.0), mod (rateId, 0.0, 700) });
+    };
+    const clap_sectime second = CLAP_SECTIME_FACTOR;
+    const clap_beattime beat = CLAP_BEATTIME_FACTOR;
+    const auto without = play (0, 0.0, 3 * second, 6 * beat);
+    for (double tempo : { std::nan (""), HUGE_VAL, -120.0, 0.0, 1.0e9 })
+    {
+        SCOPED_TRACE (tempo);
+        EXPECT_EQ (play (CLAP_TRANSPORT_HAS_TEMPO, tempo, 3 * second, 6 * beat), without);
+    }
+    for (auto [seconds, beats] : { std::pair { std::numeric_limits<clap_sectime>::max(), std::numeric_limits<clap_beattime>::max() },
+                                   std::pair { std::numeric_limits<clap_sectime>::min(), std::numeric_limits<clap_beattime>::min() } })
+    {
+        const auto output = play (CLAP_TRANSPORT_HAS_TEMPO, 120.0, seconds, beats);
+        for (size_t i = 0; i < output.size(); ++i)
+            ASSERT_TRUE (std::isfinite (output.left[i]) && std::isfinite (output.right[i])) << i;
     }
 }
 
